@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds the toolbox for GNU Octave and
+# runs the demo, which prints a summary and writes PNG figures to build/demo/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install.sh
+mkdir -p build
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+octave-cli --norc --quiet --no-window-system \
+  --eval "addpath('$root/build/toolbox'); addpath('$root/demo'); run_demo('$root/build/demo');"

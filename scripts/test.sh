@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Every test: installs what is missing, then
+#   1. builds the toolbox and runs the unit tests and the Octave tests (ctest),
+#   2. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. runs the threaded tests under ThreadSanitizer,
+#   4. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20).
+# Ends with one line "tests: N passed, M failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install.sh || exit 1
+
+passed=0
+failed=0
+count_ctest() {  # reads ctest's summary line from its log
+  local line total bad
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  if [[ -z "$line" ]]; then
+    failed=$((failed + 1))
+  else
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+  fi
+}
+stage() { echo; echo "==== $*"; }
+
+stage "build and test (GNU Octave and embedded host)"
+mkdir -p build
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release; then
+  (cd build && ctest --output-on-failure -j2 2>&1) | tee build/ctest.log
+  count_ctest build/ctest.log
+else
+  failed=$((failed + 1))
+fi
+
+stage "AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOOLBOX_SANITIZE=address,undefined; then
+  (cd build-asan && ctest --output-on-failure -j2 -L unit 2>&1) | tee build-asan/ctest.log
+  count_ctest build-asan/ctest.log
+else
+  failed=$((failed + 1))
+fi
+
+stage "ThreadSanitizer (threaded tests)"
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOOLBOX_SANITIZE=thread -DTOOLBOX_OPENMP=OFF; then
+  (cd build-tsan && ctest --output-on-failure -L threads 2>&1) | tee build-tsan/ctest.log
+  if grep -q 'No tests were found' build-tsan/ctest.log; then
+    echo "no threaded tests in this tree"
+  else
+    count_ctest build-tsan/ctest.log
+  fi
+else
+  failed=$((failed + 1))
+fi
+
+stage "fuzzing every gateway"
+export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64
+seconds=${FUZZ_SECONDS:-20}
+if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DTOOLBOX_FUZZ=ON -DTOOLBOX_SANITIZE=address,undefined -DTOOLBOX_OPENMP=OFF -DTOOLBOX_TESTS=OFF; then
+  for module in build-fuzz/embedded/*.so; do
+    routine=$(basename "$module" .so)
+    mkdir -p "build-fuzz/corpus/$routine"
+    if FUZZ_ROUTINE=$routine build-fuzz/fuzz/gateway_fuzzer "build-fuzz/corpus/$routine" \
+         -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+         -artifact_prefix="build-fuzz/" >"build-fuzz/$routine.log" 2>&1; then
+      echo "fuzz $routine: $(grep -E 'stat::number_of_executed_units' "build-fuzz/$routine.log" | awk '{print $2}') runs, clean"
+      passed=$((passed + 1))
+    else
+      echo "fuzz $routine: FAILED"
+      tail -n 40 "build-fuzz/$routine.log"
+      failed=$((failed + 1))
+    fi
+  done
+else
+  failed=$((failed + 1))
+fi
+
+echo
+echo "tests: $passed passed, $failed failed"
+((failed == 0))
