@@ -1,0 +1,32 @@
+#include "patch/block_grid.h"
+
+#include <cmath>
+
+namespace patch {
+
+std::size_t position_count(std::size_t n, std::size_t b, std::size_t s) {
+  const double q = std::ceil(static_cast<double>(n - b) / static_cast<double>(s));
+  return static_cast<std::size_t>(q + 1.0 + 0.5);
+}
+
+block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const std::size_t s[3]) {
+  block_grid g{};
+  for (int d = 0; d < 3; ++d) {
+    g.n[d] = n[d];
+    g.b[d] = b[d];
+    g.s[d] = s[d];
+    g.p[d] = position_count(n[d], b[d], s[d]);
+  }
+  return g;
+}
+
+static bool product3(const std::size_t v[3], std::size_t *out) {
+  std::size_t t = 0;
+  return !__builtin_mul_overflow(v[0], v[1], &t) && !__builtin_mul_overflow(t, v[2], out);
+}
+
+bool block_count(const block_grid &g, std::size_t *count) { return product3(g.p, count); }
+
+bool element_count(const block_grid &g, std::size_t *count) { return product3(g.n, count); }
+
+}  // namespace patch

@@ -1,0 +1,52 @@
+// patchscatter(B, output matrix size, block size[, step size]): the columns of
+// the patch matrix B added back into a new array at their blocks' places.
+#include "host/gateway.h"
+#include "patch/accumulate_patches.h"
+#include "patch/grid_args.h"
+
+namespace {
+
+const char routine[] = "patchscatter";
+
+void scatter(int output_count, mxArray **outputs, int input_count, const mxArray **inputs) {
+  using namespace patch;
+  check_arg_counts(routine, input_count, 3, 4, output_count);
+  const mxArray *patches = inputs[0];
+  const mxArray *size = inputs[1];
+  const mxArray *block = inputs[2];
+  const mxArray *step = input_count == 4 ? inputs[3] : nullptr;
+
+  if (!gateway::is_real_double(patches) || gateway::dimension_count(patches) > 2)
+    fail(routine, "invalidB", "B should be a double matrix.");
+  const std::size_t dims = check_output_size_shape(routine, size);
+  check_vector_shape(routine, block, dims, block_size_arg);
+  if (step) check_vector_shape(routine, step, dims, step_size_arg);
+
+  std::size_t n[3], b[3], s[3] = {1, 1, 1};
+  read_vector(routine, size, dims, output_size_arg, n);
+  read_vector(routine, block, dims, block_size_arg, b);
+  if (step) read_vector(routine, step, dims, step_size_arg, s);
+  const block_grid g = build_grid(routine, n, b, s);
+
+  // Only B's first L N elements are read; a shorter B is refused rather than
+  // read past its end. A count that overflows is beyond any B.
+  std::size_t blocks = 0, needed = 0, held = 0;
+  if (!block_count(g, &blocks) || !gateway::checked_mul(block_length(g), blocks, &needed) ||
+      !gateway::element_count(patches, &held) || held < needed)
+    fail(routine, "tooFewElements", "B has fewer elements than block length times block count.");
+
+  std::size_t count = 0;
+  const bool fits = element_count(g, &count);
+  check_output_count(routine, fits, count);
+  const mwSize extents[3] = {static_cast<mwSize>(n[0]), static_cast<mwSize>(n[1]),
+                             static_cast<mwSize>(n[2])};
+  outputs[0] = mxCreateNumericArray(static_cast<mwSize>(dims), extents, mxDOUBLE_CLASS, mxREAL);
+  accumulate_patches(mxGetPr(patches), mxGetPr(outputs[0]), g);
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count,
+                            const mxArray **inputs) {
+  gateway::run(routine, [&] { scatter(output_count, outputs, input_count, inputs); });
+}

@@ -1,0 +1,39 @@
+% PATCHTALLY  Count how many blocks of a regular grid cover each element.
+%
+%   C = patchtally(outsize, blocksize)
+%   C = patchtally(outsize, blocksize, stepsize)
+%
+%   outsize    2- or 3-element vector: the extents of C; its element count D
+%              sets the length of the other two vectors.
+%   blocksize  D-element vector, each value from 1 up to outsize.
+%   stepsize   D-element vector, each value at least 1; all ones if omitted.
+%
+%   Size values are tested against 1, then taken as fix(v + 0.01). The grid
+%   is the one of patchgather and patchscatter.
+%
+%   Returns C, a real double array of size outsize: for each element the
+%   number of blocks that cover it, 0 in gaps between blocks. sum(C(:)) is
+%   the block length times the block count. Dividing patchscatter's result by
+%   C (where C > 0) averages overlapping blocks.
+%
+%   Cost: the count is the product of one count per dimension, so the work is
+%   one multiplication per element, plus outsize(1) + outsize(2) + outsize(3)
+%   counters of scratch; memory for C.
+%
+%   Example:
+%     patchtally([5 5], [2 2], [2 2])   % 1 in most places, 2 in row and
+%                                       % column 4, 4 at (4, 4)
+%
+%   Errors:
+%     patchtally:invalidNumberOfInputs    Invalid number of input arguments.
+%     patchtally:tooManyOutputs           Too many output arguments.
+%     patchtally:invalidOutputSize        Invalid output matrix size.
+%     patchtally:invalidOutputDimensions  Output matrix can only be 2-D or 3-D.
+%     patchtally:invalidBlockSize         Invalid block size.
+%     patchtally:invalidStepSize          Invalid step size.
+%     patchtally:blockSizeTooLarge        Block size too large.
+%     patchtally:outOfMemory              Out of memory.
+%   Sparse or complex size vectors, NaN, Inf and sizes of 2^64 or more are
+%   refused with the message of their argument.
+%
+%   See also: patchgather, patchscatter.
