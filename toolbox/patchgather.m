@@ -25,7 +25,7 @@
 %
 %   Cost: one copy of every block element, O(L*N) time and L*N doubles of
 %   memory for P (with step 1, about L times the size of X). The copy runs
-%   in parallel over first-dimension positions (OpenMP); the result does not
+%   in parallel over block positions (OpenMP); the result does not
 %   depend on the thread count.
 %
 %   Example:
