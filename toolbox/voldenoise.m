@@ -1,0 +1,65 @@
+% VOLDENOISE  Blockwise non-local means denoising of a 3-D volume.
+%
+%   OUT = voldenoise (VOLUME, V, F, H, RICIAN)
+%
+%   Compares the block of (2F+1)^3 voxels around every second voxel (in x and
+%   y, and every second slice of each slab of slices) with the blocks around
+%   the voxels of its search window of (2V+1)^3 positions, weights each block
+%   by exp(-d/H^2), where d is the mean squared difference of the two blocks,
+%   and spreads the weighted average block back over the volume; every voxel
+%   averages the block estimates that cover it, and keeps its own value where
+%   none does. Only candidates whose local 3x3x3 mean and variance are close to
+%   the centre's (mean ratio strictly within 0.95 .. 1/0.95, variance ratio
+%   within 0.5 .. 2) are compared; centres whose local mean or variance is not
+%   above 1e-5 (a zero background, for example) are left unfiltered.
+%
+%   Arguments:
+%     VOLUME  real double array, nx x ny x nz (a 2-D array is one slice).
+%     V       search radius, truncated toward zero; 0 or more. A radius beyond
+%             the largest extent searches the whole volume.
+%     F       block half-size, truncated toward zero; 0 or more. A block may
+%             hold up to nx*ny*nz voxels, or 2^20 (F = 50) when that is more,
+%             so it may reach beyond the volume's extents (a single slice with
+%             F = 2, say): coordinates keep being mirrored at the edges, as
+%             often as needed (x = -1 reads x = 1, x = nx reads x = nx-1, ...).
+%     H       noise level, the standard deviation of the noise; finite, above 0.
+%     RICIAN  switch, truncated toward zero; above 0 turns it on (1 and 2.7 do,
+%             0.9 does not). For magnitude (Rician) data: blocks are averaged as
+%             squares and the noise bias 2*H^2 is removed before the square
+%             root, which gives 0 where the average falls below the bias.
+%
+%   Returns OUT, the denoised volume, of the same size as VOLUME. The result
+%   is the same bit for bit on every run and any number of cores.
+%
+%   Choosing the parameters: set H to the noise's standard deviation (a larger
+%   H smooths more, a smaller one keeps more detail). V = 3 to 5 and F = 1
+%   suit most volumes; F = 2 helps at high noise. V = 0 returns the input (up
+%   to rounding).
+%
+%   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each candidate
+%   that passes the mean/variance test costs two passes over (2F+1)^3 voxels.
+%   Up to 8 threads, one per slab of slices. Memory: besides the input, the
+%   output, two statistics maps of the volume's size, and the block estimates
+%   and cover counts of every slab's slices (slabs overlap by the blocks that
+%   reach across), about 2*(nz + 8*(2F-1))/nz volumes: some 5.5 volumes in all
+%   for a 96x96x64 volume with F = 1.
+%
+%   Example:
+%     [clean, noisy] = make_phantom ([96 96 64], 5);   % in demo/
+%     out = voldenoise (noisy, 5, 1, 5, 0);
+%
+%   Errors:
+%     voldenoise:invalidInputCount    Exactly five inputs are required.
+%     voldenoise:tooManyOutputs       At most one output is allowed.
+%     voldenoise:invalidVolume        The volume must be a real, dense double array.
+%     voldenoise:tooManyDimensions    The volume must have at most three dimensions.
+%     voldenoise:volumeTooLarge       The volume must have fewer than 2^31 elements.
+%     voldenoise:extentTooLarge       Each extent of the volume must be below 2^31 - 1024.
+%     voldenoise:invalidSearchRadius  The search radius must be a finite number of at least 0.
+%     voldenoise:invalidBlockSize     The block half-size must be a finite number of at least 0.
+%     voldenoise:blockTooLarge        The block must not hold more voxels than the volume or 2^20, whichever is more.
+%     voldenoise:invalidRicianSwitch  The Rician switch must be a finite number.
+%     voldenoise:invalidNoiseLevel    The noise level must be a finite number above 0.
+%     voldenoise:outOfMemory          Out of memory.
+%
+%   See also: voldenoise_local, windowsum.
