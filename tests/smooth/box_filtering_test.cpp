@@ -1,0 +1,178 @@
+// The box filter kernels: worked sums to the bit, how NaN and infinities
+// spread through the running sums, windows larger than the image, and the
+// fused sweep held to the bits of the plain two passes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "smooth/box_filtering.h"
+
+namespace {
+
+using image = std::vector<double>;
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+image plain(std::size_t m, std::size_t n, const image &src, std::size_t rv, std::size_t rh) {
+  image dst(m * n), work(m * n, -7.0);  // the work array's content on entry must not matter
+  box_filtering(m, n, dst.data(), src.data(), work.data(), rv, rh);
+  return dst;
+}
+
+image fused(std::size_t m, std::size_t n, const image &src, std::size_t rv, std::size_t rh) {
+  image dst(m * n);
+  box_filtering_fused(m, n, dst.data(), src.data(), rv, rh);
+  return dst;
+}
+
+// Sum over the window clipped to the image, added in no particular order:
+// exact for integer-valued images.
+image brute_force(std::size_t m, std::size_t n, const image &src, std::size_t rv, std::size_t rh) {
+  image dst(m * n);
+  for (std::size_t x = 0; x < n; ++x)
+    for (std::size_t y = 0; y < m; ++y)
+      for (std::size_t xx = 0; xx < n; ++xx)
+        for (std::size_t yy = 0; yy < m; ++yy)
+          if (yy + rv >= y && yy <= y + rv && xx + rh >= x && xx <= x + rh) dst[y + m * x] += src[yy + m * xx];
+  return dst;
+}
+
+bool same_bits(const image &a, const image &b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Bit for bit, except that any NaN equals any NaN: which operand's sign and
+// payload a NaN sum carries is the machine's choice, and the compiler may
+// commute an addition, so two loops adding in the same order can still differ
+// there.
+bool same_bits_any_nan(const image &a, const image &b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::isnan(a[i]) ? !std::isnan(b[i]) : std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
+  return true;
+}
+
+// Column-major 3 x 4 image holding 1 ... 12 in storage order.
+const image twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+struct worked_case {
+  const char *name;
+  std::size_t m, n;
+  image src;
+  std::size_t rv, rh;
+  image expected;  // column-major
+};
+
+const worked_case worked_cases[] = {
+    {"ones 3x3 give in-image counts", 3, 3, image(9, 1.0), 1, 1, {4, 6, 4, 6, 9, 6, 4, 6, 4}},
+    {"1..12, radii 1 and 1", 3, 4, twelve, 1, 1, {12, 21, 16, 27, 45, 33, 45, 72, 51, 36, 57, 40}},
+    {"1..12, radii 1 and 0", 3, 4, twelve, 1, 0, {3, 6, 5, 9, 15, 11, 15, 24, 17, 21, 33, 23}},
+    {"1..12, radii 0 and 1", 3, 4, twelve, 0, 1, {5, 7, 9, 12, 15, 18, 21, 24, 27, 17, 19, 21}},
+    // Differences of running sums, not a copy: 1e16 + 1 rounds to 1e16.
+    {"radius 0 subtracts running sums", 2, 1, {1e16, 1}, 0, 0, {1e16, 0}},
+    {"one row: filtered along it only", 1, 4, {1, 2, 3, 4}, 0, 1, {3, 6, 9, 7}},
+    // Exactly 2 rv + 1 rows: no middle section.
+    {"column of 2 rv + 1 rows", 5, 1, {1, 2, 3, 4, 5}, 2, 0, {6, 10, 15, 14, 12}},
+    {"window taller and wider than the image", 2, 3, {1, 2, 3, 4, 5, 6}, 5, 7, image(6, 21.0)},
+    {"window taller than the image only", 2, 3, {1, 2, 3, 4, 5, 6}, 4, 0, {3, 3, 7, 7, 11, 11}},
+    {"radii at the size limit", 2, 2, {1, 2, 3, 4}, SIZE_MAX, SIZE_MAX, image(4, 10.0)},
+    {"empty image", 0, 3, {}, 1, 1, {}},
+};
+
+TEST(BoxFiltering, WorkedSumsToTheBit) {
+  for (const worked_case &c : worked_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(same_bits(plain(c.m, c.n, c.src, c.rv, c.rh), c.expected));
+    EXPECT_TRUE(same_bits(fused(c.m, c.n, c.src, c.rv, c.rh), c.expected));
+  }
+}
+
+TEST(BoxFiltering, VerticalPassAloneSumsColumns) {
+  image dst(12), work(12);
+  box_filtering_vdir(3, 4, dst.data(), twelve.data(), work.data(), 1);
+  EXPECT_TRUE(same_bits(dst, {3, 6, 5, 9, 15, 11, 15, 24, 17, 21, 33, 23}));
+}
+
+TEST(BoxFiltering, BothPassesWorkInPlace) {
+  image buf = twelve, work(12);
+  box_filtering_vdir(3, 4, buf.data(), buf.data(), work.data(), 1);
+  box_filtering_hdir(3, 4, buf.data(), buf.data(), work.data(), 1);
+  EXPECT_TRUE(same_bits(buf, {12, 21, 16, 27, 45, 33, 45, 72, 51, 36, 57, 40}));
+}
+
+// A NaN or infinity enters every running sum after it, so it reaches every
+// element at or after the first one whose window touches it, in both
+// directions; an infinity stays an infinity where the window holds it and
+// cancels to NaN where it is subtracted out.
+TEST(BoxFiltering, NanAndInfinitySpreadDownAndRightOfTheirWindows) {
+  const std::size_t m = 9, n = 8, y0 = 4, x0 = 3, rv = 1, rh = 2;
+  for (double special : {nan, inf, -inf}) {
+    SCOPED_TRACE(special);
+    image src(m * n, 1.0);
+    src[y0 + m * x0] = special;
+    for (const image &dst : {plain(m, n, src, rv, rh), fused(m, n, src, rv, rh)}) {
+      for (std::size_t x = 0; x < n; ++x)
+        for (std::size_t y = 0; y < m; ++y) {
+          const double v = dst[y + m * x];
+          const bool after = y + rv >= y0 && x + rh >= x0;
+          const bool holds = after && y <= y0 + rv && x <= x0 + rh;
+          if (!after)
+            EXPECT_TRUE(std::isfinite(v)) << y << "," << x;
+          else if (holds && !std::isnan(special))
+            EXPECT_EQ(v, special) << y << "," << x;
+          else
+            EXPECT_TRUE(std::isnan(v)) << y << "," << x;
+        }
+    }
+  }
+}
+
+TEST(BoxFiltering, IntegerImagesGiveTheClippedWindowSumsForAnyShapeAndRadii) {
+  std::mt19937_64 rng(11);
+  for (std::size_t m : {1, 2, 3, 7}) {
+    for (std::size_t n : {1, 2, 5, 8}) {
+      image src(m * n);
+      for (double &v : src) v = double(int(rng() % 41) - 20);
+      for (std::size_t rv : {0, 1, 2, 3, 9}) {
+        for (std::size_t rh : {0, 1, 3, 4, 20}) {
+          SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
+          EXPECT_TRUE(same_bits(plain(m, n, src, rv, rh), brute_force(m, n, src, rv, rh)));
+        }
+      }
+    }
+  }
+}
+
+// Values of mixed magnitude make any change in the order of additions show in
+// the last bits; NaN and infinities check that they travel the same way.
+// Nor may where the result lies in memory change a bit (the fused sweep
+// treats rows before an aligned address on their own).
+TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::size_t m = rng() % 40 + (trial % 7 == 0 ? 0 : 1);
+    const std::size_t n = rng() % 40 + (trial % 11 == 0 ? 0 : 1);
+    const std::size_t rv = rng() % (trial % 3 == 0 ? 30 : 6);
+    const std::size_t rh = rng() % (trial % 4 == 0 ? 30 : 6);
+    image src(m * n);
+    for (double &v : src) {
+      const std::uint64_t pick = rng() % 100;
+      v = pick == 0 ? nan : pick == 1 ? inf : pick == 2 ? -inf : std::ldexp(unit(rng), int(rng() % 80) - 40);
+    }
+    SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
+    const image expected = plain(m, n, src, rv, rh);
+    const image aligned = fused(m, n, src, rv, rh);
+    EXPECT_TRUE(same_bits_any_nan(aligned, expected));
+    image shifted(m * n + 1);
+    box_filtering_fused(m, n, shifted.data() + 1, src.data(), rv, rh);
+    EXPECT_TRUE(same_bits(image(shifted.begin() + 1, shifted.end()), aligned));
+  }
+}
+
+}  // namespace
