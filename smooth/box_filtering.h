@@ -29,7 +29,8 @@ void box_filtering(std::size_t m, std::size_t n, double *dst, const double *src,
 // column's vertical sums feed the row running sums at once, and only the last
 // min(2 rh + 2, n) columns of those are kept. Needs no m * n work array:
 // allocates (min(2 rh + 2, n) + 10) * m doubles (std::bad_alloc when it
-// cannot). dst must not overlap src. x86-64 (SSE2) only.
+// cannot). dst must not overlap src. On processors other than x86-64 it runs
+// the two plain passes on a work array instead.
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src,
                          std::size_t rv, std::size_t rh);
 

@@ -1,11 +1,12 @@
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "smooth/box_columns.h"
 #include "smooth/box_filtering.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
 
 namespace {
 
@@ -121,3 +122,15 @@ void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double
     box_column_difference(m, ring_column(n - 1), x > rh ? ring_column(x - rh - 1) : nullptr, dst + m * x);
   _mm_sfence();  // the streaming stores are complete before the caller reads dst
 }
+
+#else
+
+// Elsewhere the two plain passes on a full work array give the same sums.
+void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src,
+                         std::size_t rv, std::size_t rh) {
+  if (m == 0 || n == 0) return;
+  std::vector<double> work(m * n);
+  box_filtering(m, n, dst, src, work.data(), rv, rh);
+}
+
+#endif

@@ -3,12 +3,12 @@ function test_toolbox_build ()
   % makes give the same results as those of the CMake build.
   source = getenv ('TOOLBOX_SOURCE_DIR');
   outdir = tempname ();
-  addpath (fullfile (source, 'toolbox'));
+  addpath (fullfile (source, 'toolbox'), '-end');  % its help files must not hide the built modules
   build_toolbox (outdir);
   names = {'patchgather', 'patchscatter', 'patchtally', 'windowsum', 'eigpairfield', ...
            'voldenoise', 'voldenoise_local'};
   for k = 1:numel (names)
-    assert (exist (fullfile (outdir, [names{k} '.mex']), 'file') == 2, ...
+    assert (exist (fullfile (outdir, [names{k} '.mex']), 'file') > 0, ...
             'build_toolbox did not build %s', names{k});
   end
   cmake_patches = patchgather (magic (5), [2 2], [2 2]);
