@@ -1,0 +1,81 @@
+% VOLDENOISE_LOCAL  Adaptive blockwise non-local means denoising of a 3-D volume.
+%
+%   OUT = voldenoise_local (VOLUME, V, F, RICIAN)
+%
+%   Like VOLDENOISE, but without a noise level: every block centre (every
+%   second voxel in x and y, every second slice of each of 8 slabs of slices)
+%   takes its filtering strength from its own search window. Candidates are
+%   the voxels of the window of (2V+1)^3 positions whose value is positive and
+%   whose local 3x3x3 mean and variance are above 1e-5, and either whose local
+%   mean is close to the centre's (ratio strictly within 0.95 .. 1/0.95), or
+%   whose local mean lies about as far from the volume's maximum as the
+%   centre's (same bounds) with a local variance ratio within 0.5 .. 2. The
+%   smallest centred block distance s among them (mean squared difference of
+%   the two blocks after removing each voxel's local mean; 1 where it is 0)
+%   sets the strength: each candidate at block distance d weighs exp(-d/s),
+%   and 0 beyond 3s. The centre's own block enters with the largest weight (1
+%   when there is none), and every voxel averages the block estimates that
+%   cover it. Centres whose value is not positive, or whose local mean or
+%   variance is not above 1e-5, store their block unfiltered; voxels that no
+%   block covers keep their value.
+%
+%   With RICIAN on, blocks are averaged as squares, and a per-voxel noise bias
+%   is removed at the end: the strengths s, written over the blocks of their
+%   centres (0 where a centre found no candidate), are smoothed by a mean of
+%   the positive values over 11 voxels along x, then y, then z, corrected for
+%   the local signal-to-noise ratio of magnitude data (a factor from the
+%   Bessel functions I0 and I1), and doubled; the result is the square root
+%   of the average of squares minus that bias, 0 where it would be negative.
+%
+%   Arguments:
+%     VOLUME  real double array, nx x ny x nz (a 2-D array is one slice).
+%     V       search radius, truncated toward zero; 0 or more. A radius beyond
+%             the largest extent searches the whole volume.
+%     F       block half-size, truncated toward zero; 0 or more. A block may
+%             hold up to nx*ny*nz voxels, or 2^20 (F = 50) when that is more,
+%             so it may reach beyond the volume's extents: coordinates keep
+%             being mirrored at the edges, as often as needed (x = -1 reads
+%             x = 1, x = nx reads x = nx-1, ...).
+%     RICIAN  switch, truncated toward zero; above 0 turns it on (1 and 2.7 do,
+%             0.9 does not). Use it for magnitude (Rician) data.
+%
+%   Returns OUT, the denoised volume, of the same size as VOLUME. The result
+%   is the same bit for bit on every run and any number of cores.
+%
+%   Small volumes: the 11-voxel smoothing window of the bias reaches 5 voxels
+%   beyond a voxel; along an extent below 5 (a single slice, say) it is
+%   mirrored at the edges as often as needed, the same way as the blocks, so
+%   such volumes are served with RICIAN on as well.
+%
+%   Choosing the parameters: V = 3 to 5 and F = 1 suit most volumes. The
+%   strength adapts to the data and is mild (it follows the closest match of
+%   each centre); VOLDENOISE with a known noise level smooths more. V = 0 with
+%   RICIAN off returns the input (up to rounding).
+%
+%   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each accepted
+%   candidate costs one pass over two blocks of (2F+1)^3 voxels for both
+%   distances, and one more to add it when its weight is not 0. Up to 8
+%   threads, one per slab of slices. Memory: besides the input and the
+%   output, two statistics maps, the block estimates of every slab (about
+%   2*(nz + 8*(2F-1))/nz volumes), a quarter volume of per-centre strengths
+%   and, with RICIAN on, the noise map: some 6.5 volumes besides the input
+%   for a 96x96x64 volume with F = 1.
+%
+%   Example:
+%     [clean, ~, magnitude] = make_phantom ([96 96 64], 5);   % in demo/
+%     out = voldenoise_local (magnitude, 5, 1, 1);
+%
+%   Errors:
+%     voldenoise_local:invalidInputCount    Exactly four inputs are required.
+%     voldenoise_local:tooManyOutputs       At most one output is allowed.
+%     voldenoise_local:invalidVolume        The volume must be a real, dense double array.
+%     voldenoise_local:tooManyDimensions    The volume must have at most three dimensions.
+%     voldenoise_local:volumeTooLarge       The volume must have fewer than 2^31 elements.
+%     voldenoise_local:extentTooLarge       Each extent of the volume must be below 2^31 - 1024.
+%     voldenoise_local:invalidSearchRadius  The search radius must be a finite number of at least 0.
+%     voldenoise_local:invalidBlockSize     The block half-size must be a finite number of at least 0.
+%     voldenoise_local:blockTooLarge        The block must not hold more voxels than the volume or 2^20, whichever is more.
+%     voldenoise_local:invalidRicianSwitch  The Rician switch must be a finite number.
+%     voldenoise_local:outOfMemory          Out of memory.
+%
+%   See also: voldenoise, windowsum.
