@@ -1,6 +1,6 @@
 % WINDOWSUM  Sum of an image over a rectangular window around every element.
 %
-%   S = WINDOWSUM(X, RV, RH)
+%   S = windowsum(X, RV, RH)
 %
 %   Replaces every element of the 2-D double image X by the sum of X over the
 %   window of 2*RV+1 rows and 2*RH+1 columns centred on it. At the border the

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "bench/denoise/phantom.h"
+#include "bench/denoise/resident_memory.h"
 #include "embedded_host/embedded_host.h"
 
 namespace eh = embedded_host;
@@ -34,16 +35,6 @@ const phantom::volume &noisy() {
   return v;
 }
 
-// Resident and peak resident set of this process, in bytes (Linux).
-long status_bytes(const char *field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1)) * 1024;
-  return -1;
-}
-
 // Peak memory one call adds to this process, in volumes, measured in a
 // child process whose heap has not served a call before (a warm heap would
 // hide it).
@@ -52,10 +43,10 @@ double peak_extra_volumes(const eh::module &m, const std::vector<const mxArray *
   if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak to the current size
-    const long before = status_bytes("VmRSS:");
+    resident_memory::reset_peak();
+    const long before = resident_memory::status_bytes("VmRSS:");
     eh::call_result r = m.call(1, inputs);
-    double volumes = static_cast<double>(status_bytes("VmHWM:") - before) /
+    double volumes = static_cast<double>(resident_memory::status_bytes("VmHWM:") - before) /
                      (sizeof(double) * noisy().values.size());
     if (r.failed) volumes = -1;
     if (write(fds[1], &volumes, sizeof volumes) != sizeof volumes) _exit(1);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/denoise/phantom.h"
+#include "bench/denoise/resident_memory.h"
 #include "embedded_host/embedded_host.h"
 
 namespace eh = embedded_host;
@@ -31,15 +32,6 @@ const phantom::volume &clean() {
 const phantom::volume &noisy() {
   static const phantom::volume v = phantom::with_rician_noise(clean(), sigma, 5);
   return v;
-}
-
-long status_bytes(const char *field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1)) * 1024;
-  return -1;
 }
 
 double background_mean(const std::vector<double> &v) {
@@ -66,12 +58,12 @@ void run(benchmark::State &state, const char *routine, std::vector<double> scala
   std::vector<double> out;
   double peak_volumes = 0;
   for (auto _ : state) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // reset the peak
-    const long before = status_bytes("VmRSS:");
+    resident_memory::reset_peak();
+    const long before = resident_memory::status_bytes("VmRSS:");
     eh::call_result r = m.call(1, inputs);
     // Later calls may reuse heap kept from earlier ones, so the first call
     // shows the most.
-    peak_volumes = std::max(peak_volumes, static_cast<double>(status_bytes("VmHWM:") - before) /
+    peak_volumes = std::max(peak_volumes, static_cast<double>(resident_memory::status_bytes("VmHWM:") - before) /
                                               (sizeof(double) * noisy().values.size()));
     if (r.failed) {
       state.SkipWithError(r.message.c_str());
