@@ -17,7 +17,7 @@ constexpr std::size_t index_limit = std::size_t(1) << 31;
 double read_number(const char *routine, const mxArray *a, const char *reason,
                    const char *message) {
   double v = 0;
-  if (!gateway::read_scalar(a, &v) || !std::isfinite(v)) denoise_fail(routine, reason, message);
+  if (!gateway::read_scalar(a, &v) || !std::isfinite(v)) gateway::fail(routine, reason, message);
   return v;
 }
 
@@ -25,17 +25,11 @@ double read_number(const char *routine, const mxArray *a, const char *reason,
 double read_radius(const char *routine, const mxArray *a, const char *reason,
                    const char *message) {
   const double t = std::trunc(read_number(routine, a, reason, message));
-  if (t < 0) denoise_fail(routine, reason, message);
+  if (t < 0) gateway::fail(routine, reason, message);
   return t;
 }
 
 }  // namespace
-
-void denoise_fail(const char *routine, const char *reason, const char *message) {
-  char identifier[96];
-  std::snprintf(identifier, sizeof identifier, "%s:%s", routine, reason);
-  gateway::fail(identifier, message);
-}
 
 denoise_args read_denoise_args(const char *routine, int output_count, int input_count,
                                const mxArray **inputs, int expected_inputs) {
@@ -45,24 +39,24 @@ denoise_args read_denoise_args(const char *routine, int output_count, int input_
     char message[64];
     std::snprintf(message, sizeof message, "Exactly %s inputs are required.",
                   counts[std::min(expected_inputs, 9)]);
-    denoise_fail(routine, "invalidInputCount", message);
+    gateway::fail(routine, "invalidInputCount", message);
   }
-  if (output_count > 1) denoise_fail(routine, "tooManyOutputs", "At most one output is allowed.");
+  if (output_count > 1) gateway::fail(routine, "tooManyOutputs", "At most one output is allowed.");
 
   const mxArray *volume = inputs[0];
   if (!gateway::is_real_double(volume))
-    denoise_fail(routine, "invalidVolume", "The volume must be a real, dense double array.");
+    gateway::fail(routine, "invalidVolume", "The volume must be a real, dense double array.");
   if (gateway::dimension_count(volume) > 3)
-    denoise_fail(routine, "tooManyDimensions", "The volume must have at most three dimensions.");
+    gateway::fail(routine, "tooManyDimensions", "The volume must have at most three dimensions.");
   std::size_t count = 0;
   if (!gateway::element_count(volume, &count) || count >= index_limit)
-    denoise_fail(routine, "volumeTooLarge", "The volume must have fewer than 2^31 elements.");
+    gateway::fail(routine, "volumeTooLarge", "The volume must have fewer than 2^31 elements.");
 
   denoise_args a;
   if (count > 0) {
     for (std::size_t d = 0; d < 3; ++d)
       if (gateway::extent(volume, d) > index_limit - 1 - coordinate_margin)
-        denoise_fail(routine, "extentTooLarge",
+        gateway::fail(routine, "extentTooLarge",
                      "Each extent of the volume must be below 2^31 - 1024.");
     a.volume = mxGetPr(volume);
     a.nx = static_cast<int32_t>(gateway::extent(volume, 0));
@@ -76,7 +70,7 @@ denoise_args read_denoise_args(const char *routine, int output_count, int input_
                                "The block half-size must be a finite number of at least 0.");
   const double w = 2 * f + 1;
   if (count > 0 && w * w * w > std::max(static_cast<double>(count), block_voxel_floor))
-    denoise_fail(routine, "blockTooLarge",
+    gateway::fail(routine, "blockTooLarge",
                  "The block must not hold more voxels than the volume or 2^20, whichever is more.");
   const double rician = read_number(routine, inputs[expected_inputs - 1], "invalidRicianSwitch",
                                     "The Rician switch must be a finite number.");

@@ -44,7 +44,4 @@ struct denoise_args {
 denoise_args read_denoise_args(const char *routine, int output_count, int input_count,
                                const mxArray **inputs, int expected_inputs);
 
-// Ends the call with "<routine>:<reason>" and the message.
-[[noreturn]] void denoise_fail(const char *routine, const char *reason, const char *message);
-
 #endif

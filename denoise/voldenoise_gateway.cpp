@@ -20,7 +20,7 @@ void voldenoise(int output_count, mxArray **outputs, int input_count, const mxAr
   const denoise_args a = read_denoise_args(routine, output_count, input_count, inputs, 5);
   double h = 0;
   if (!gateway::read_scalar(inputs[3], &h) || !std::isfinite(h) || !(h > 0))
-    denoise_fail(routine, "invalidNoiseLevel", "The noise level must be a finite number above 0.");
+    gateway::fail(routine, "invalidNoiseLevel", "The noise level must be a finite number above 0.");
 
   outputs[0] = mxCreateNumericArray(mxGetNumberOfDimensions(inputs[0]),
                                     mxGetDimensions(inputs[0]), mxDOUBLE_CLASS, mxREAL);

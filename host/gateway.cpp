@@ -12,11 +12,13 @@ void fail(const char *identifier, const char *message) {
   std::abort();  // the host's error call never returns
 }
 
-void fail_out_of_memory(const char *routine) {
-  char identifier[96];
-  std::snprintf(identifier, sizeof identifier, "%s:outOfMemory", routine);
-  fail(identifier, "Out of memory.");
+void fail(const char *routine, const char *reason, const char *message) {
+  char identifier[128];
+  std::snprintf(identifier, sizeof identifier, "%s:%s", routine, reason);
+  fail(identifier, message);
 }
+
+void fail_out_of_memory(const char *routine) { fail(routine, "outOfMemory", "Out of memory."); }
 
 bool is_real_double(const mxArray *a) {
   return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);

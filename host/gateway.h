@@ -17,6 +17,9 @@ namespace gateway {
 // passed as data, never as a format.
 [[noreturn]] void fail(const char *identifier, const char *message);
 
+// The same with the identifier "<routine>:<reason>".
+[[noreturn]] void fail(const char *routine, const char *reason, const char *message);
+
 // Ends the call with "<routine>:outOfMemory" and "Out of memory.".
 [[noreturn]] void fail_out_of_memory(const char *routine);
 

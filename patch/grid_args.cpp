@@ -1,6 +1,5 @@
 #include "patch/grid_args.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "host/gateway.h"
@@ -11,17 +10,11 @@ const vector_kind output_size_arg = {"invalidOutputSize", "Invalid output matrix
 const vector_kind block_size_arg = {"invalidBlockSize", "Invalid block size."};
 const vector_kind step_size_arg = {"invalidStepSize", "Invalid step size."};
 
-void fail(const char *routine, const char *reason, const char *message) {
-  char identifier[96];
-  std::snprintf(identifier, sizeof identifier, "%s:%s", routine, reason);
-  gateway::fail(identifier, message);
-}
-
 void check_arg_counts(const char *routine, int input_count, int min_inputs, int max_inputs,
                       int output_count) {
   if (input_count < min_inputs || input_count > max_inputs)
-    fail(routine, "invalidNumberOfInputs", "Invalid number of input arguments.");
-  if (output_count > 1) fail(routine, "tooManyOutputs", "Too many output arguments.");
+    gateway::fail(routine, "invalidNumberOfInputs", "Invalid number of input arguments.");
+  if (output_count > 1) gateway::fail(routine, "tooManyOutputs", "Too many output arguments.");
 }
 
 // Sparse storage holds fewer values than its shape, so a sparse vector is
@@ -31,10 +24,10 @@ static bool is_small_double_matrix(const mxArray *a) {
 }
 
 std::size_t check_output_size_shape(const char *routine, const mxArray *a) {
-  if (!is_small_double_matrix(a)) fail(routine, output_size_arg.reason, output_size_arg.message);
+  if (!is_small_double_matrix(a)) gateway::fail(routine, output_size_arg.reason, output_size_arg.message);
   std::size_t count = 0;
   if (!gateway::element_count(a, &count) || (count != 2 && count != 3))
-    fail(routine, "invalidOutputDimensions", "Output matrix can only be 2-D or 3-D.");
+    gateway::fail(routine, "invalidOutputDimensions", "Output matrix can only be 2-D or 3-D.");
   return count;
 }
 
@@ -42,7 +35,7 @@ void check_vector_shape(const char *routine, const mxArray *a, std::size_t dims,
                         const vector_kind &kind) {
   std::size_t count = 0;
   if (!is_small_double_matrix(a) || !gateway::element_count(a, &count) || count != dims)
-    fail(routine, kind.reason, kind.message);
+    gateway::fail(routine, kind.reason, kind.message);
 }
 
 void read_vector(const char *routine, const mxArray *a, std::size_t dims, const vector_kind &kind,
@@ -54,14 +47,14 @@ void read_vector(const char *routine, const mxArray *a, std::size_t dims, const 
     // representation error is added; !(v >= 1) also catches NaN.
     if (!(v[d] >= 1) ||
         !gateway::truncate_to_size(v[d] + 0.01, std::numeric_limits<std::size_t>::max(), &out[d]))
-      fail(routine, kind.reason, kind.message);
+      gateway::fail(routine, kind.reason, kind.message);
   }
 }
 
 block_grid build_grid(const char *routine, const std::size_t n[3], const std::size_t b[3],
                       const std::size_t s[3]) {
   for (int d = 0; d < 3; ++d)
-    if (n[d] < b[d]) fail(routine, "blockSizeTooLarge", "Block size too large.");
+    if (n[d] < b[d]) gateway::fail(routine, "blockSizeTooLarge", "Block size too large.");
   return make_block_grid(n, b, s);
 }
 

@@ -21,8 +21,6 @@ extern const vector_kind output_size_arg;
 extern const vector_kind block_size_arg;
 extern const vector_kind step_size_arg;
 
-[[noreturn]] void fail(const char *routine, const char *reason, const char *message);
-
 // Input count in [min_inputs, max_inputs], then at most one output.
 void check_arg_counts(const char *routine, int input_count, int min_inputs, int max_inputs,
                       int output_count);

@@ -17,7 +17,7 @@ void gather(int output_count, mxArray **outputs, int input_count, const mxArray 
 
   const std::size_t dims = gateway::dimension_count(x);
   if (!gateway::is_real_double(x) || dims > 3)
-    fail(routine, "invalidX", "X should be a 2-D or 3-D double matrix.");
+    gateway::fail(routine, "invalidX", "X should be a 2-D or 3-D double matrix.");
   check_vector_shape(routine, block, dims, block_size_arg);
   if (step) check_vector_shape(routine, step, dims, step_size_arg);
 

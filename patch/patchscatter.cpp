@@ -17,7 +17,7 @@ void scatter(int output_count, mxArray **outputs, int input_count, const mxArray
   const mxArray *step = input_count == 4 ? inputs[3] : nullptr;
 
   if (!gateway::is_real_double(patches) || gateway::dimension_count(patches) > 2)
-    fail(routine, "invalidB", "B should be a double matrix.");
+    gateway::fail(routine, "invalidB", "B should be a double matrix.");
   const std::size_t dims = check_output_size_shape(routine, size);
   check_vector_shape(routine, block, dims, block_size_arg);
   if (step) check_vector_shape(routine, step, dims, step_size_arg);
@@ -33,7 +33,7 @@ void scatter(int output_count, mxArray **outputs, int input_count, const mxArray
   std::size_t blocks = 0, needed = 0, held = 0;
   if (!block_count(g, &blocks) || !gateway::checked_mul(block_length(g), blocks, &needed) ||
       !gateway::element_count(patches, &held) || held < needed)
-    fail(routine, "tooFewElements", "B has fewer elements than block length times block count.");
+    gateway::fail(routine, "tooFewElements", "B has fewer elements than block length times block count.");
 
   std::size_t count = 0;
   const bool fits = element_count(g, &count);
