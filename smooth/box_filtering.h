@@ -28,10 +28,15 @@ void box_filtering(std::size_t m, std::size_t n, double *dst, const double *src,
 // the order of additions does not fix), in one sweep over the columns: each
 // column's vertical sums feed the row running sums at once, and only the last
 // min(2 rh + 2, n) columns of those are kept. Needs no m * n work array:
-// allocates (min(2 rh + 2, n) + 10) * m doubles (std::bad_alloc when it
+// allocates (min(2 rh + 2, n) + 9) * m doubles (std::bad_alloc when it
 // cannot). dst must not overlap src. On processors other than x86-64 it runs
 // the two plain passes on a work array instead.
+//
+// On x86-64 it uses the widest vectors the processor offers (AVX2 where
+// present), or SSE2 alone when asked: the results are the same bits, NaN
+// included.
+enum class box_vectors { widest, sse2 };
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src,
-                         std::size_t rv, std::size_t rh);
+                         std::size_t rv, std::size_t rh, box_vectors vectors = box_vectors::widest);
 
 #endif

@@ -63,12 +63,14 @@ void bm_plain_passes(benchmark::State &state) {
   set_bytes(state);
 }
 
+// Second argument: 1 keeps the fused sweep to SSE2 (0: the widest vectors).
 void bm_fused(benchmark::State &state) {
   const std::size_t r = std::size_t(state.range(0));
+  const box_vectors vectors = state.range(1) == 1 ? box_vectors::sse2 : box_vectors::widest;
   const std::vector<double> &src = test_image();
   std::vector<double> dst(src.size(), 1.0);
   for (auto _ : state) {
-    box_filtering_fused(side, side, dst.data(), src.data(), r, r);
+    box_filtering_fused(side, side, dst.data(), src.data(), r, r, vectors);
     benchmark::ClobberMemory();
   }
   set_bytes(state);
@@ -98,6 +100,6 @@ BENCHMARK(bm_opencv_box_filter)->ArgsProduct({{5, 50}, {0, 1}})->Apply([](auto *
 
 BENCHMARK(bm_memcpy)->Apply([](auto *b) { timed(b); });
 BENCHMARK(bm_plain_passes)->Arg(5)->Arg(50)->Apply([](auto *b) { timed(b); });
-BENCHMARK(bm_fused)->Arg(5)->Arg(50)->Apply([](auto *b) { timed(b); });
+BENCHMARK(bm_fused)->ArgsProduct({{5, 50}, {0, 1}})->Apply([](auto *b) { timed(b); });
 
 BENCHMARK_MAIN();

@@ -151,7 +151,9 @@ TEST(BoxFiltering, IntegerImagesGiveTheClippedWindowSumsForAnyShapeAndRadii) {
 // Values of mixed magnitude make any change in the order of additions show in
 // the last bits; NaN and infinities check that they travel the same way.
 // Nor may where the result lies in memory change a bit (the fused sweep
-// treats rows before an aligned address on their own).
+// treats rows before an aligned address on their own), nor the vector
+// instructions it uses: every path pins the order of its additions, so they
+// agree on NaN bits too.
 TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -169,9 +171,14 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
     const image expected = plain(m, n, src, rv, rh);
     const image aligned = fused(m, n, src, rv, rh);
     EXPECT_TRUE(same_bits_any_nan(aligned, expected));
-    image shifted(m * n + 1);
-    box_filtering_fused(m, n, shifted.data() + 1, src.data(), rv, rh);
-    EXPECT_TRUE(same_bits(image(shifted.begin() + 1, shifted.end()), aligned));
+    for (box_vectors vectors : {box_vectors::widest, box_vectors::sse2}) {
+      for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(testing::Message() << (vectors == box_vectors::sse2 ? "SSE2" : "widest") << " shift " << shift);
+        image shifted(m * n + shift);
+        box_filtering_fused(m, n, shifted.data() + shift, src.data(), rv, rh, vectors);
+        EXPECT_TRUE(same_bits(image(shifted.begin() + std::ptrdiff_t(shift), shifted.end()), aligned));
+      }
+    }
   }
 }
 
