@@ -77,10 +77,6 @@ void gather_centre_block(const adaptive_slab_task &t, int32_t x, int32_t y, int3
       }
 }
 
-group_distances_fn choose_group_distances(int32_t f) {
-  return group_distances_for(f, __builtin_cpu_supports("avx2"));
-}
-
 group_distances_fn group_distances_for(int32_t f, bool avx2) {
   switch (f) {
     case 1: return avx2 ? group_distances_avx2<1> : group_distances_generic<1>;
@@ -89,13 +85,18 @@ group_distances_fn group_distances_for(int32_t f, bool avx2) {
   }
 }
 
+namespace {
+
 // A candidate's lane holds its own sums; the lanes only run side by side to
 // hide the latency of the additions. Unused lanes repeat the first candidate.
-void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, const int32_t *xs,
-                        const int32_t *ys, const int32_t *zs, int count, double *plain,
-                        double *centred) {
+// For F >= 0 the mirrored x coordinates of each lane's block are looked up
+// once per candidate rather than once per row.
+template <int F>
+void mirrored_distances_of(const adaptive_slab_task &t, const centre_block &c, const int32_t *xs,
+                           const int32_t *ys, const int32_t *zs, int count, double *plain,
+                           double *centred) {
   constexpr int lanes = distance_lanes;
-  const int32_t f = t.f;
+  const int32_t f = F >= 0 ? F : t.f;
   const std::ptrdiff_t nx = t.nx, plane = nx * t.ny;
   const double *vol = t.volume, *mean = t.mean_map;
   int32_t x[lanes], y[lanes], z[lanes];
@@ -105,6 +106,11 @@ void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, cons
     y[l] = ys[m];
     z[l] = zs[m];
   }
+  constexpr int table = F >= 0 ? 2 * F + 1 : 1;
+  int32_t mirrored_x[lanes][table];
+  if (F >= 0)
+    for (int l = 0; l < lanes; ++l)
+      for (int32_t i = -f; i <= f; ++i) mirrored_x[l][i + f] = mirror_index(x[l] + i, t.nx);
   double sum_plain[lanes] = {0, 0, 0, 0}, sum_centred[lanes] = {0, 0, 0, 0};
   std::size_t e = 0;
   for (int32_t k = -f; k <= f; ++k)
@@ -114,7 +120,8 @@ void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, cons
         row[l] = plane * mirror_index(z[l] + k, t.nz) + nx * mirror_index(y[l] + j, t.ny);
       for (int32_t i = -f; i <= f; ++i, ++e)
         for (int l = 0; l < lanes; ++l) {
-          const std::ptrdiff_t b = row[l] + mirror_index(x[l] + i, t.nx);
+          const std::ptrdiff_t b =
+              row[l] + (F >= 0 ? mirrored_x[l][i + f] : mirror_index(x[l] + i, t.nx));
           const double dp = c.plain[e] - vol[b];
           sum_plain[l] = sum_plain[l] + dp * dp;
           const double dc = c.centred[e] - (vol[b] - mean[b]);
@@ -126,5 +133,17 @@ void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, cons
   for (int l = 0; l < count; ++l) {
     plain[l] = sum_plain[l] / size;
     centred[l] = sum_centred[l] / size;
+  }
+}
+
+}  // namespace
+
+void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, const int32_t *xs,
+                        const int32_t *ys, const int32_t *zs, int count, double *plain,
+                        double *centred) {
+  switch (t.f) {
+    case 1: return mirrored_distances_of<1>(t, c, xs, ys, zs, count, plain, centred);
+    case 2: return mirrored_distances_of<2>(t, c, xs, ys, zs, count, plain, centred);
+    default: return mirrored_distances_of<-1>(t, c, xs, ys, zs, count, plain, centred);
   }
 }

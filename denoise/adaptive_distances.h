@@ -45,8 +45,39 @@ using group_distances_fn = void (*)(const adaptive_slab_task &t, const centre_bl
 // The version for half-size f, built for AVX2 or for any x86-64; both give
 // the same bits.
 group_distances_fn group_distances_for(int32_t f, bool avx2);
-// The version for half-size f and this CPU (AVX2 when present).
-group_distances_fn choose_group_distances(int32_t f);
+
+// buffer[e] += (v*v)*weight (rician) or v*weight for the block whose first
+// element lies at `corner` and which lies wholly inside the volume: the bits
+// of add_weighted_block, without its checks and mirroring, inlined into the
+// worker's second pass. Elements are independent, so each row goes two at a
+// time, with the same operations per element. F >= 0 fixes the half-size so
+// that the loops unroll.
+typedef double pair_vector __attribute__((vector_size(2 * sizeof(double))));
+
+template <int F>
+__attribute__((always_inline)) inline void add_inside_block(const double *corner, std::ptrdiff_t nx,
+                                                           std::ptrdiff_t plane, int32_t half,
+                                                           double *buffer, double weight,
+                                                           bool rician) {
+  const int32_t f = F >= 0 ? F : half;
+  double *out = buffer;
+  for (int32_t k = 0; k <= 2 * f; ++k)
+    for (int32_t j = 0; j <= 2 * f; ++j) {
+      const double *row = corner + k * plane + j * nx;
+      int32_t i = 0;
+      for (; i < 2 * f; i += 2, out += 2) {
+        pair_vector v, b;
+        __builtin_memcpy(&v, row + i, sizeof v);
+        __builtin_memcpy(&b, out, sizeof b);
+        b = rician ? b + (v * v) * weight : b + v * weight;
+        __builtin_memcpy(out, &b, sizeof b);
+      }
+      for (; i <= 2 * f; ++i, ++out) {
+        const double v = row[i];
+        *out = rician ? *out + (v * v) * weight : *out + v * weight;
+      }
+    }
+}
 
 // Distances to up to four candidates anywhere (mirrored where their blocks
 // reach outside): xs[l], ys[l], zs[l] for l < count.

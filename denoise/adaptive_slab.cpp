@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include <immintrin.h>
+
 #include "denoise/adaptive_distances.h"
 #include "denoise/block_kernels.h"
 #include "denoise/centre_noise.h"
@@ -27,7 +29,7 @@ constexpr int lanes = distance_lanes;
 
 struct candidate {
   int32_t x, y, z;
-  double distance;  // plain block distance to the centre
+  double distance;  // plain block distance to the centre; in the second pass its weight
 };
 
 bool ratio_within(double numerator, double denominator, double low, double high) {
@@ -54,8 +56,11 @@ inline double weight(double d, double s) {
 // The similarity test for four neighbouring candidates at once (values, local
 // means and variances from the given addresses on). A ratio whose denominator
 // is 0 is infinite or NaN and so fails its bounds here as in similar().
-inline void similar_lanes(const double *value_n, const double *mean_n, const double *variance_n,
-                          double mean_c, double variance_c, double volume_max, bool *flagged) {
+__attribute__((always_inline)) inline void similar_lanes(const double *value_n,
+                                                         const double *mean_n,
+                                                         const double *variance_n, double mean_c,
+                                                         double variance_c, double volume_max,
+                                                         bool *flagged) {
   lane_vector value, mean, variance;
   load_lanes(&value, value_n);
   load_lanes(&mean, mean_n);
@@ -69,16 +74,26 @@ inline void similar_lanes(const double *value_n, const double *mean_n, const dou
   for (int l = 0; l < lanes; ++l) flagged[l] = ok[l] != 0;
 }
 
+// The same test built for AVX2 (one register per quantity), chosen at run
+// time; the ratios and comparisons are the same, so are the answers.
+__attribute__((target("avx2"))) void similar_lanes_avx2(const double *value_n,
+                                                        const double *mean_n,
+                                                        const double *variance_n, double mean_c,
+                                                        double variance_c, double volume_max,
+                                                        bool *flagged) {
+  similar_lanes(value_n, mean_n, variance_n, mean_c, variance_c, volume_max, flagged);
+}
+
 // Calls visit(x2, y2, z2, count, flagged) for the similar candidates of
 // centre (x, y, z), linear index pc: each row of the window (z offset
 // outermost, x innermost) in groups of up to `lanes` neighbours starting at
 // x2, flagged[l] telling whether x2 + l is a similar candidate not visited
 // before (the centre never is). A short last group moves back to end with the
 // row, so it stays full where the row is long enough. Groups without a
-// similar candidate are skipped.
+// similar candidate are skipped. avx2 picks the AVX2 build of the test.
 template <class Visit>
 void for_each_similar_group(const adaptive_slab_task &t, int32_t x, int32_t y, int32_t z,
-                            std::ptrdiff_t pc, Visit &&visit) {
+                            std::ptrdiff_t pc, bool avx2, Visit &&visit) {
   const std::ptrdiff_t nx = t.nx, plane = nx * t.ny;
   const double mean_c = t.mean_map[pc], variance_c = t.variance_map[pc];
   const int32_t x_low = search_low(x, t.v), x_high = search_high(x, t.v, t.nx);
@@ -90,8 +105,12 @@ void for_each_similar_group(const adaptive_slab_task &t, int32_t x, int32_t y, i
         const std::ptrdiff_t pn = pc + dx + nx * dy + plane * dz;
         bool flagged[lanes];
         if (count == lanes) {
-          similar_lanes(t.volume + pn, t.mean_map + pn, t.variance_map + pn, mean_c, variance_c,
-                        t.volume_max, flagged);
+          if (avx2)
+            similar_lanes_avx2(t.volume + pn, t.mean_map + pn, t.variance_map + pn, mean_c,
+                               variance_c, t.volume_max, flagged);
+          else
+            similar_lanes(t.volume + pn, t.mean_map + pn, t.variance_map + pn, mean_c,
+                          variance_c, t.volume_max, flagged);
         } else {
           for (int l = 0; l < count; ++l)
             flagged[l] = similar(t.volume[pn + l], mean_c, t.mean_map[pn + l], variance_c,
@@ -105,6 +124,90 @@ void for_each_similar_group(const adaptive_slab_task &t, int32_t x, int32_t y, i
         }
         if (any) visit(x + dx, y + dy, z + dz, count, flagged);
       }
+}
+
+// Takes the weighted candidates of a centre's second pass (weights in place
+// of their distances) in visiting order: wmax is raised to each weight, and
+// each positive weight adds its block into buffer and itself to total
+// (blocks inside the volume inline, for the common half-sizes unrolled).
+template <int F>
+void add_cached_blocks_of(const adaptive_slab_task &t, const candidate *c, std::size_t n,
+                          double *buffer, double &wmax, double &total) {
+  const std::ptrdiff_t nx = t.nx, plane = nx * t.ny;
+  const int32_t f = F >= 0 ? F : t.f;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = c[i].distance;
+    if (wmax < w) wmax = w;
+    if (!(w > 0)) continue;
+    if (block_inside(c[i].x, c[i].y, c[i].z, f, t.nx, t.ny, t.nz))
+      add_inside_block<F>(t.volume + (c[i].x - f) + nx * (c[i].y - f) + plane * (c[i].z - f), nx,
+                          plane, f, buffer, w, t.rician);
+    else
+      add_weighted_block(t.volume, c[i].x, c[i].y, c[i].z, f, buffer, w, t.nx, t.ny, t.nz,
+                         t.rician);
+    total = total + w;
+  }
+}
+
+// add_cached_blocks_of<1> with AVX2: the centre's 27 buffer elements stay in
+// nine registers, a block row of three in each (fourth lane unused, never
+// loaded from or stored to memory), from the first candidate to the last;
+// every element still receives the same operations in the same order. Only
+// blocks reaching outside go through memory.
+__attribute__((target("avx2"))) void add_cached_blocks_avx2_f1(const adaptive_slab_task &t,
+                                                              const candidate *c, std::size_t n,
+                                                              double *buffer, double &wmax_out,
+                                                              double &total_out) {
+  constexpr int rows = 9;
+  const std::ptrdiff_t nx = t.nx, plane = nx * t.ny;
+  const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+  const double *volume = t.volume;
+  const bool rician = t.rician;
+  double wmax = wmax_out, total = total_out;
+  std::size_t i = 0;
+  while (i < n) {
+    __m256d sum[rows];
+    for (int r = 0; r < rows; ++r) sum[r] = _mm256_maskload_pd(buffer + 3 * r, three);
+    for (; i < n; ++i) {
+      const double w = c[i].distance;
+      if (!(w > 0)) {
+        if (wmax < w) wmax = w;
+        continue;
+      }
+      if (!block_inside(c[i].x, c[i].y, c[i].z, 1, t.nx, t.ny, t.nz)) break;
+      if (wmax < w) wmax = w;
+      const double *corner = volume + (c[i].x - 1) + nx * (c[i].y - 1) + plane * (c[i].z - 1);
+      const __m256d weight = _mm256_set1_pd(w);
+      for (int r = 0; r < rows; ++r) {
+        const __m256d v = _mm256_maskload_pd(corner + (r / 3) * plane + (r % 3) * nx, three);
+        sum[r] = _mm256_add_pd(sum[r], _mm256_mul_pd(rician ? _mm256_mul_pd(v, v) : v, weight));
+      }
+      total = total + w;
+    }
+    for (int r = 0; r < rows; ++r) _mm256_maskstore_pd(buffer + 3 * r, three, sum[r]);
+    if (i < n) {
+      // A positive weight whose block reaches outside.
+      const double w = c[i].distance;
+      if (wmax < w) wmax = w;
+      add_weighted_block(t.volume, c[i].x, c[i].y, c[i].z, 1, buffer, w, t.nx, t.ny, t.nz,
+                         t.rician);
+      total = total + w;
+      ++i;
+    }
+  }
+  wmax_out = wmax;
+  total_out = total;
+}
+
+void add_cached_blocks(const adaptive_slab_task &t, const candidate *c, std::size_t n,
+                       double *buffer, double &wmax, double &total, bool avx2) {
+  switch (t.f) {
+    case 1:
+      if (avx2) return add_cached_blocks_avx2_f1(t, c, n, buffer, wmax, total);
+      return add_cached_blocks_of<1>(t, c, n, buffer, wmax, total);
+    case 2: return add_cached_blocks_of<2>(t, c, n, buffer, wmax, total);
+    default: return add_cached_blocks_of<-1>(t, c, n, buffer, wmax, total);
+  }
 }
 
 }  // namespace
@@ -129,7 +232,8 @@ void adaptive_denoise_slab(const adaptive_slab_task *task) {
       std::min(t.candidate_cache ? t.candidate_cache : adaptive_candidate_cache,
                span(t.v, nx) * span(t.v, ny) * span(t.v, nz)));
   const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(nx) * ny;
-  const group_distances_fn group = choose_group_distances(f);
+  const bool avx2 = !t.without_avx2 && __builtin_cpu_supports("avx2");
+  const group_distances_fn group = group_distances_for(f, avx2);
   centre_block centre{std::vector<double>(buffer.size()), std::vector<double>(buffer.size())};
 
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
@@ -163,8 +267,8 @@ void adaptive_denoise_slab(const adaptive_slab_task *task) {
               settle(xs[l], ys[l], zs[l], slots[l], plain[l], centred[l]);
             waiting = 0;
           };
-          for_each_similar_group(t, x, y, z, pc, [&](int32_t x2, int32_t y2, int32_t z2, int count,
-                                                     const bool *flagged) {
+          for_each_similar_group(t, x, y, z, pc, avx2, [&](int32_t x2, int32_t y2, int32_t z2,
+                                                           int count, const bool *flagged) {
             if (count == lanes && block_inside(x2, y2, z2, f, nx, ny, nz) &&
                 block_inside(x2 + lanes - 1, y2, z2, f, nx, ny, nz)) {
               double plain[lanes], centred[lanes];
@@ -191,28 +295,25 @@ void adaptive_denoise_slab(const adaptive_slab_task *task) {
           // candidates beyond 3s weigh 0 and cost no addition.
           double wmax = 0;
           total = 0;
-          auto weigh = [&](int32_t x2, int32_t y2, int32_t z2, double d) {
-            const double w = weight(d, s);
-            if (wmax < w) wmax = w;
-            if (w > 0) {
-              add_weighted_block(t.volume, x2, y2, z2, f, buffer.data(), w, nx, ny, nz, t.rician);
-              total = total + w;
-            }
-          };
           if (n <= cache.size()) {
-            for (std::size_t i = 0; i < n; ++i)
-              weigh(cache[i].x, cache[i].y, cache[i].z, cache[i].distance);
+            // Every weight first (each cached distance becomes its weight),
+            // then the blocks: the exponentials then do not wait on the
+            // block additions, and each element still receives its
+            // candidates in visiting order.
+            for (std::size_t i = 0; i < n; ++i) cache[i].distance = weight(cache[i].distance, s);
+            add_cached_blocks(t, cache.data(), n, buffer.data(), wmax, total, avx2);
           } else {
             std::size_t i = 0;
-            for_each_similar_group(t, x, y, z, pc, [&](int32_t x2, int32_t y2, int32_t z2,
-                                                       int count, const bool *flagged) {
+            for_each_similar_group(t, x, y, z, pc, avx2, [&](int32_t x2, int32_t y2, int32_t z2,
+                                                             int count, const bool *flagged) {
               for (int l = 0; l < count; ++l) {
                 if (!flagged[l]) continue;
                 const double d = i < cache.size() ? cache[i].distance
                                                   : block_distance(t.volume, x, y, z, x2 + l, y2,
                                                                    z2, f, nx, ny, nz);
                 ++i;
-                weigh(x2 + l, y2, z2, d);
+                const candidate weighted{x2 + l, y2, z2, weight(d, s)};
+                add_cached_blocks(t, &weighted, 1, buffer.data(), wmax, total, avx2);
               }
             });
           }

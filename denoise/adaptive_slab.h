@@ -29,6 +29,9 @@ struct adaptive_slab_task {
   // pass for its second (0: adaptive_candidate_cache). A centre with more
   // computes the plain distances of the rest again, with the same bits.
   std::size_t candidate_cache;
+  // Run the paths for any x86-64 even where the CPU has AVX2 (tests compare
+  // the two; both give the same bits).
+  bool without_avx2;
 };
 
 constexpr std::size_t adaptive_candidate_cache = std::size_t(1) << 15;

@@ -1,6 +1,7 @@
 // The adaptive worker's distance arrangements give the bits of the shared
 // kernels block_distance and centered_block_distance, inside and at the
-// border, for every half-size path, with and without AVX2.
+// border, for every half-size path, with and without AVX2; and its inline
+// block addition gives the bits of add_weighted_block.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -69,6 +70,35 @@ TEST(adaptive_distances, same_bits_as_shared_kernels) {
         }
     }
   }
+}
+
+// The worker's inline block addition for blocks inside the volume against
+// the shared kernel, for the unrolled half-sizes and the run-time one, both
+// switch settings, added twice so that the buffer also holds earlier sums.
+TEST(add_inside_block, same_bits_as_add_weighted_block) {
+  const int32_t nx = 11, ny = 10, nz = 9;
+  const std::ptrdiff_t plane = nx * ny;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> value(-50.0, 150.0);
+  std::vector<double> vol(nx * ny * nz);
+  for (double &v : vol) v = value(rng);
+  for (int32_t f : {0, 1, 2, 3})
+    for (bool rician : {false, true}) {
+      const std::size_t side = 2 * f + 1;
+      const int32_t x = f + 1, y = f, z = nz - 1 - f;
+      std::vector<double> want(side * side * side, 0.25), got(want);
+      for (double w : {0.3, 1.7}) {
+        add_weighted_block(vol.data(), x, y, z, f, want.data(), w, nx, ny, nz, rician);
+        const double *corner = vol.data() + (x - f) + nx * (y - f) + plane * (z - f);
+        switch (f) {
+          case 1: add_inside_block<1>(corner, nx, plane, f, got.data(), w, rician); break;
+          case 2: add_inside_block<2>(corner, nx, plane, f, got.data(), w, rician); break;
+          default: add_inside_block<-1>(corner, nx, plane, f, got.data(), w, rician); break;
+        }
+      }
+      EXPECT_EQ(std::memcmp(want.data(), got.data(), want.size() * sizeof(double)), 0)
+          << "f=" << f << " rician=" << rician;
+    }
 }
 
 }  // namespace

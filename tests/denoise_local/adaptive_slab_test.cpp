@@ -27,7 +27,7 @@ struct pipeline_result {
 pipeline_result run_pipeline(const std::vector<double> &vol, const std::vector<double> &mean,
                              const std::vector<double> &var, double vmax, volume_shape s, int v,
                              int f, bool rician, slab_mode mode = slab_mode::threads,
-                             std::size_t candidate_cache = 0) {
+                             std::size_t candidate_cache = 0, bool without_avx2 = false) {
   pipeline_result r{std::vector<double>(s.count()), std::vector<double>(s.count()),
                     std::vector<double>(s.count(), -1.0),
                     std::vector<double>(centre_noise_count(s.nx, s.ny, s.nz), centre_not_searched)};
@@ -46,6 +46,7 @@ pipeline_result run_pipeline(const std::vector<double> &vol, const std::vector<d
   shared.volume_max = vmax;
   shared.rician = rician;
   shared.candidate_cache = candidate_cache;
+  shared.without_avx2 = without_avx2;
   run_slab_workers(8, shared, acc, adaptive_denoise_slab, mode);
   merge_slab_accumulators(acc, r.sum.data(), r.cover.data());
   if (rician) write_noise_map(r.centre_noise.data(), f, s.nx, s.ny, s.nz, r.noise.data());
@@ -227,7 +228,8 @@ std::vector<double> test_volume(volume_shape s, unsigned seed) {
 }
 
 // Also with a candidate cache of 3, so that centres with more similar
-// candidates take the second pass that computes distances again.
+// candidates take the second pass that computes distances again, and with
+// the paths for any x86-64 where the CPU has AVX2.
 TEST(adaptive_denoise_slab, matches_reference_threaded_and_one_at_a_time) {
   struct shape_case {
     volume_shape s;
@@ -250,13 +252,15 @@ TEST(adaptive_denoise_slab, matches_reference_threaded_and_one_at_a_time) {
       const reference::filtered want =
           reference::adaptive_filter(vol, mean, var, vmax, c.s, c.v, c.f, rician, -1.0);
       for (slab_mode mode : {slab_mode::threads, slab_mode::one_at_a_time})
-      for (std::size_t cache : {std::size_t(0), std::size_t(3)}) {
-        const pipeline_result got =
-            run_pipeline(vol, mean, var, vmax, c.s, c.v, c.f, rician, mode, cache);
+      for (std::size_t cache : {std::size_t(0), std::size_t(3)})
+      for (bool without_avx2 : {false, true}) {
+        const pipeline_result got = run_pipeline(vol, mean, var, vmax, c.s, c.v, c.f, rician,
+                                                 mode, cache, without_avx2);
         const std::string what = std::to_string(c.s.nx) + "x" + std::to_string(c.s.ny) + "x" +
                                  std::to_string(c.s.nz) + " v=" + std::to_string(c.v) +
                                  " f=" + std::to_string(c.f) + (rician ? " rician" : "") +
-                                 " cache=" + std::to_string(cache);
+                                 " cache=" + std::to_string(cache) +
+                                 (without_avx2 ? " without AVX2" : "");
         EXPECT_TRUE(same_bits(got.sum, want.sum)) << what;
         EXPECT_TRUE(same_bits(got.cover, want.cover)) << what;
         if (rician) {
