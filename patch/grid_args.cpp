@@ -63,4 +63,18 @@ void check_output_count(const char *routine, bool fits, std::size_t count) {
     gateway::fail_out_of_memory(routine);
 }
 
+block_grid read_output_grid(const char *routine, const mxArray *size, const mxArray *block,
+                            const mxArray *step, std::size_t *dims_out) {
+  const std::size_t dims = check_output_size_shape(routine, size);
+  check_vector_shape(routine, block, dims, block_size_arg);
+  if (step) check_vector_shape(routine, step, dims, step_size_arg);
+
+  std::size_t n[3], b[3], s[3] = {1, 1, 1};
+  read_vector(routine, size, dims, output_size_arg, n);
+  read_vector(routine, block, dims, block_size_arg, b);
+  if (step) read_vector(routine, step, dims, step_size_arg, s);
+  *dims_out = dims;
+  return build_grid(routine, n, b, s);
+}
+
 }  // namespace patch

@@ -46,6 +46,12 @@ block_grid build_grid(const char *routine, const std::size_t n[3], const std::si
 
 // Fails with "Out of memory." unless `fits` and count doubles have a byte
 // count that fits the size type, so that no output is ever allocated short.
+// The grid of patchscatter and patchtally: the shapes of the output size, the
+// block size and the step size (null when not given), then their values, then
+// the grid build. dims receives the output's dimension count, 2 or 3.
+block_grid read_output_grid(const char *routine, const mxArray *size, const mxArray *block,
+                            const mxArray *step, std::size_t *dims);
+
 void check_output_count(const char *routine, bool fits, std::size_t count);
 
 }  // namespace patch

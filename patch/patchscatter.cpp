@@ -18,15 +18,9 @@ void scatter(int output_count, mxArray **outputs, int input_count, const mxArray
 
   if (!gateway::is_real_double(patches) || gateway::dimension_count(patches) > 2)
     gateway::fail(routine, "invalidB", "B should be a double matrix.");
-  const std::size_t dims = check_output_size_shape(routine, size);
-  check_vector_shape(routine, block, dims, block_size_arg);
-  if (step) check_vector_shape(routine, step, dims, step_size_arg);
-
-  std::size_t n[3], b[3], s[3] = {1, 1, 1};
-  read_vector(routine, size, dims, output_size_arg, n);
-  read_vector(routine, block, dims, block_size_arg, b);
-  if (step) read_vector(routine, step, dims, step_size_arg, s);
-  const block_grid g = build_grid(routine, n, b, s);
+  std::size_t dims = 0;
+  const block_grid g = read_output_grid(routine, size, block, step, &dims);
+  const std::size_t *n = g.n;
 
   // Only B's first L N elements are read; a shorter B is refused rather than
   // read past its end. A count that overflows is beyond any B.

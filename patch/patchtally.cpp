@@ -23,15 +23,9 @@ void tally(int output_count, mxArray **outputs, int input_count, const mxArray *
   const mxArray *block = inputs[1];
   const mxArray *step = input_count == 3 ? inputs[2] : nullptr;
 
-  const std::size_t dims = check_output_size_shape(routine, size);
-  check_vector_shape(routine, block, dims, block_size_arg);
-  if (step) check_vector_shape(routine, step, dims, step_size_arg);
-
-  std::size_t n[3], b[3], s[3] = {1, 1, 1};
-  read_vector(routine, size, dims, output_size_arg, n);
-  read_vector(routine, block, dims, block_size_arg, b);
-  if (step) read_vector(routine, step, dims, step_size_arg, s);
-  const block_grid g = build_grid(routine, n, b, s);
+  std::size_t dims = 0;
+  const block_grid g = read_output_grid(routine, size, block, step, &dims);
+  const std::size_t *n = g.n;
 
   std::size_t count = 0;
   const bool fits = element_count(g, &count);
