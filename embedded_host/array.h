@@ -1,12 +1,12 @@
 // The embedded host's array record and the bookkeeping of one call.
-#ifndef TOOLBOX_EMBEDDED_HOST_ARRAY_H
-#define TOOLBOX_EMBEDDED_HOST_ARRAY_H
+#ifndef VOXBOX_EMBEDDED_HOST_ARRAY_H
+#define VOXBOX_EMBEDDED_HOST_ARRAY_H
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "host/embedded_abi.h"
+#include "mex/embedded_abi.h"
 
 struct embedded_array {
   mxClassID cls = mxDOUBLE_CLASS;

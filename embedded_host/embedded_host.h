@@ -1,15 +1,15 @@
 // What tests, fuzzers and benchmarks use of the embedded host: building host
 // arrays (hostile ones included), loading a module file and calling its
 // mexFunction, and collecting the outputs or the error.
-#ifndef TOOLBOX_EMBEDDED_HOST_H
-#define TOOLBOX_EMBEDDED_HOST_H
+#ifndef VOXBOX_EMBEDDED_HOST_H
+#define VOXBOX_EMBEDDED_HOST_H
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/embedded_abi.h"
+#include "mex/embedded_abi.h"
 
 namespace embedded_host {
 

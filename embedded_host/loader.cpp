@@ -143,9 +143,9 @@ call_result module::call(int output_count, const std::vector<const mxArray *> &i
 }
 
 std::string module_path(const std::string &routine) {
-  const char *dir = std::getenv("TOOLBOX_EMBEDDED_MODULES");
-#ifdef TOOLBOX_EMBEDDED_MODULE_DIR
-  if (!dir) dir = TOOLBOX_EMBEDDED_MODULE_DIR;
+  const char *dir = std::getenv("VOXBOX_EMBEDDED_MODULES");
+#ifdef VOXBOX_EMBEDDED_MODULE_DIR
+  if (!dir) dir = VOXBOX_EMBEDDED_MODULE_DIR;
 #endif
   if (!dir) dir = ".";
   return std::string(dir) + "/" + routine + ".so";

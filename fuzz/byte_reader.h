@@ -1,7 +1,7 @@
 // Reads the fuzzer's bytes as a stream; past the end it yields zeros, so every
 // input decodes into some call.
-#ifndef TOOLBOX_FUZZ_BYTE_READER_H
-#define TOOLBOX_FUZZ_BYTE_READER_H
+#ifndef VOXBOX_FUZZ_BYTE_READER_H
+#define VOXBOX_FUZZ_BYTE_READER_H
 
 #include <cstddef>
 #include <cstdint>

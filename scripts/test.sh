@@ -38,7 +38,7 @@ fi
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DTOOLBOX_SANITIZE=address,undefined; then
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVOXBOX_SANITIZE=address,undefined; then
   (cd build-asan && ctest --output-on-failure -j2 -L unit 2>&1) | tee build-asan/ctest.log
   count_ctest build-asan/ctest.log
 else
@@ -47,7 +47,7 @@ fi
 
 stage "ThreadSanitizer (threaded tests)"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOOLBOX_SANITIZE=thread -DTOOLBOX_OPENMP=OFF; then
+if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXBOX_SANITIZE=thread -DVOXBOX_OPENMP=OFF; then
   (cd build-tsan && ctest --output-on-failure -L threads 2>&1) | tee build-tsan/ctest.log
   if grep -q 'No tests were found' build-tsan/ctest.log; then
     echo "no threaded tests in this tree"
@@ -62,7 +62,7 @@ stage "fuzzing every gateway"
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_size_mb=64
 seconds=${FUZZ_SECONDS:-20}
 if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     -DTOOLBOX_FUZZ=ON -DTOOLBOX_SANITIZE=address,undefined -DTOOLBOX_OPENMP=OFF -DTOOLBOX_TESTS=OFF; then
+     -DVOXBOX_FUZZ=ON -DVOXBOX_SANITIZE=address,undefined -DVOXBOX_OPENMP=OFF -DVOXBOX_TESTS=OFF; then
   for module in build-fuzz/embedded/*.so; do
     routine=$(basename "$module" .so)
     mkdir -p "build-fuzz/corpus/$routine"

@@ -24,87 +24,101 @@ function build_toolbox (outdir)
   in_octave = exist ('OCTAVE_VERSION', 'builtin') > 0;
   x86 = ~isempty (regexp (computer (), '^(x86_64|PCWIN64|GLNXA64|MACI64)', 'once'));
 
-  gateway = {'host/gateway.cpp'};
-  grid = {'patch/grid_args.cpp', 'patch/block_grid.cpp'};
-  smooth = {'smooth/box_columns.cpp', 'smooth/box_filtering_vdir.cpp', ...
-            'smooth/box_filtering_hdir.cpp', 'smooth/box_filtering.cpp', ...
-            'smooth/box_filtering_fused.cpp'};
-  eigen = {'eigen/vector_kernels.cpp', 'eigen/eig_power.cpp', ...
-           'eigen/eigpair_units_scalar.cpp', 'eigen/max_eigpair.cpp'};
-  eigen_wide = {};
-  if (x86)
-    eigen = [eigen, {'eigen/eigpair_lanes_sse2.cpp'}];
-    % Wider instruction sets only in their own files, chosen at run time.
-    eigen_wide = {'eigen/eigpair_lanes_avx2.cpp', '-mavx2'; ...
-                  'eigen/eigpair_lanes_avx512.cpp', '-mavx512f'};
-  end
-  denoise = {'denoise/block_kernels.cpp', 'denoise/block_batch.cpp', 'denoise/preselect.cpp', ...
-             'denoise/local_maps.cpp', 'denoise/slab_accumulators.cpp', ...
-             'denoise/denoise_slab.cpp', 'denoise/denoise_args.cpp'};
-  adaptive = {'denoise/adaptive_slab.cpp', 'denoise/adaptive_distances.cpp', 'denoise/centre_noise.cpp', ...
-              'denoise/noise_smoothing.cpp', 'denoise/bessel.cpp', 'denoise/rician_bias.cpp'};
-
-  %        name                sources                                                     OpenMP  own-flag sources
-  table = {'patchgather',      [{'patch/patchgather.cpp', 'patch/extract_patches.cpp'}, grid], true,  {}; ...
-           'patchscatter',     [{'patch/patchscatter.cpp', 'patch/accumulate_patches.cpp'}, grid], false, {}; ...
-           'patchtally',       [{'patch/patchtally.cpp', 'patch/count_coverage.cpp'}, grid], false, {}; ...
-           'windowsum',        [{'smooth/windowsum_gateway.cpp'}, smooth],                 false, {}; ...
-           'eigpairfield',     [{'eigen/eigpairfield_gateway.cpp'}, eigen],                false, eigen_wide; ...
-           'voldenoise',       [{'denoise/voldenoise_gateway.cpp'}, denoise],              false, {}; ...
-           'voldenoise_local', [{'denoise/voldenoise_local_gateway.cpp'}, denoise, adaptive], false, {}};
-
+  % The library's sources, each listed once in the CMake build's list; the
+  % library is compiled once and every routine's module links all of it.
+  lists = read_source_lists (fullfile (root, 'cmake', 'sources.cmake'));
   scratch = tempname ();
   mkdir (scratch);
   cleanup = onCleanup (@() remove_folder (scratch));
-  for k = 1:size (table, 1)
-    [name, sources, openmp, wide] = table{k, :};
-    objects = {};
-    for j = 1:size (wide, 1)
-      objects{end+1} = compile_object (root, scratch, wide{j, 1}, wide{j, 2}, in_octave);
+  objects = {};
+  names = fieldnames (lists);
+  for k = 1:numel (names)
+    if (strcmp (names{k}, 'VOXBOX_ROUTINES'))
+      continue;
     end
-    files = [cellfun(@(f) fullfile (root, f), [sources, gateway], 'UniformOutput', false), objects];
-    link_mex (root, outdir, name, files, openmp, in_octave);
+    for source = lists.(names{k})
+      isa = regexp (source{1}, '_(sse2|avx2|avx512)\.cpp$', 'tokens', 'once');
+      if (~isempty (isa) && ~x86)
+        continue;
+      end
+      objects{end+1} = compile_object (root, scratch, source{1}, isa_flag (isa), in_octave);
+    end
+  end
+  gateway = {'mex/gateway.cpp', 'mex/grid_args.cpp', 'mex/denoise_args.cpp'};
+  for routine = lists.VOXBOX_ROUTINES
+    name = routine{1};
+    files = [cellfun(@(f) fullfile (root, f), [{['mex/' name '.cpp']}, gateway], ...
+                     'UniformOutput', false), objects];
+    link_mex (root, outdir, name, files, in_octave);
     fprintf ('built %s\n', fullfile (outdir, name));
   end
 end
 
-function flags = compile_flags (openmp)
-  flags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
-  if (openmp)
-    flags = [flags ' -fopenmp'];
+function lists = read_source_lists (file)
+  % Every set(NAME item ...) of the list file, as a struct of cell rows.
+  text = fileread (file);
+  text = regexprep (text, '#[^\n]*', '');
+  lists = struct ();
+  for m = regexp (text, 'set\((\w+)([^)]*)\)', 'tokens')
+    lists.(m{1}{1}) = strsplit (strtrim (m{1}{2}));
   end
+end
+
+function flag = isa_flag (isa)
+  flag = '';
+  if (isempty (isa))
+    return;
+  end
+  switch (isa{1})
+    case 'avx2'
+      flag = '-mavx2';
+    case 'avx512'
+      flag = '-mavx512f';
+  end
+end
+
+function flags = compile_flags ()
+  % OpenMP for the parallel patch extraction; results match without it.
+  flags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math -fopenmp';
 end
 
 function object = compile_object (root, scratch, source, extra, in_octave)
-  [~, base] = fileparts (source);
-  object = fullfile (scratch, [base '.o']);
-  define = {'-DTOOLBOX_REAL_HOST', ['-I' root]};
+  % Named after the whole path, so that equal file names in two folders differ.
+  object = fullfile (scratch, [regexprep(source, '[/\\.]', '_') '.o']);
+  define = {'-DVOXBOX_REAL_HOST', ['-I' root], ['-I' fullfile(root, 'lib')], ['-I' fullfile(root, 'include')]};
   if (in_octave)
-    with_env ('CXXFLAGS', [compile_flags(false) ' -fPIC ' extra], ...
+    with_env ('CXXFLAGS', [compile_flags() ' -fPIC ' extra], ...
               @() mex ('-c', define{:}, fullfile (root, source), '-o', object));
   else
-    mex ('-c', define{:}, ['CXXFLAGS=$CXXFLAGS ' compile_flags(false) ' ' extra], ...
-         fullfile (root, source), '-outdir', scratch);
+    % MATLAB names the object after the source, inside its own folder.
+    [~, base] = fileparts (source);
+    folder = [object '.d'];
+    mkdir (folder);
+    mex ('-c', define{:}, ['CXXFLAGS=$CXXFLAGS ' compile_flags() ' ' extra], ...
+         fullfile (root, source), '-outdir', folder);
+    object = fullfile (folder, [base, object_extension()]);
   end
 end
 
-function link_mex (root, outdir, name, files, openmp, in_octave)
-  define = {'-DTOOLBOX_REAL_HOST', ['-I' root]};
+function link_mex (root, outdir, name, files, in_octave)
+  define = {'-DVOXBOX_REAL_HOST', ['-I' root], ['-I' fullfile(root, 'lib')], ['-I' fullfile(root, 'include')]};
   if (in_octave)
-    ldflags = ['-Wl,--version-script=' fullfile(root, 'cmake', 'mex_exports.map')];
-    if (openmp)
-      % The OpenMP runtime must outlive the module when a host unloads it.
-      ldflags = [ldflags ' -fopenmp -Wl,-z,nodelete'];
-    end
-    with_env ('CXXFLAGS', [compile_flags(openmp) ' -fPIC'], ...
+    % The OpenMP runtime must outlive the module when a host unloads it.
+    ldflags = ['-Wl,--version-script=' fullfile(root, 'cmake', 'mex_exports.map') ...
+               ' -fopenmp -Wl,-z,nodelete'];
+    with_env ('CXXFLAGS', [compile_flags() ' -fPIC'], ...
               @() with_env ('LDFLAGS', ldflags, ...
                             @() mex (define{:}, files{:}, '-o', fullfile (outdir, [name '.' mexext()]))));
   else
-    args = {['CXXFLAGS=$CXXFLAGS ' compile_flags(openmp)]};
-    if (openmp)
-      args{end+1} = 'LDFLAGS=$LDFLAGS -fopenmp';
-    end
-    mex (define{:}, args{:}, files{:}, '-output', fullfile (outdir, name));
+    mex (define{:}, ['CXXFLAGS=$CXXFLAGS ' compile_flags()], 'LDFLAGS=$LDFLAGS -fopenmp', ...
+         files{:}, '-output', fullfile (outdir, name));
+  end
+end
+
+function ext = object_extension ()
+  ext = '.o';
+  if (ispc ())
+    ext = '.obj';
   end
 end
 

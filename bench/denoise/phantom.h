@@ -2,8 +2,8 @@
 // ellipsoids (values 25 to 100 on a background of 0) over coordinates -1 .. 1,
 // with seeded Gaussian and Rician noise, and the PSNR against the clean
 // volume (peak 100). Header-only, so every denoiser benchmark can include it.
-#ifndef TOOLBOX_BENCH_DENOISE_PHANTOM_H
-#define TOOLBOX_BENCH_DENOISE_PHANTOM_H
+#ifndef VOXBOX_BENCH_DENOISE_PHANTOM_H
+#define VOXBOX_BENCH_DENOISE_PHANTOM_H
 
 #include <cmath>
 #include <cstddef>

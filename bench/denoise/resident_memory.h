@@ -1,6 +1,6 @@
 // Resident memory of this process, for the denoiser benchmarks' peak figures.
-#ifndef TOOLBOX_BENCH_DENOISE_RESIDENT_MEMORY_H
-#define TOOLBOX_BENCH_DENOISE_RESIDENT_MEMORY_H
+#ifndef VOXBOX_BENCH_DENOISE_RESIDENT_MEMORY_H
+#define VOXBOX_BENCH_DENOISE_RESIDENT_MEMORY_H
 
 #include <cstring>
 #include <fstream>

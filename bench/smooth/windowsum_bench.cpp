@@ -11,7 +11,7 @@
 
 #include "smooth/box_filtering.h"
 
-#ifdef TOOLBOX_HAVE_OPENCV
+#ifdef VOXBOX_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
@@ -76,7 +76,7 @@ void bm_fused(benchmark::State &state) {
   set_bytes(state);
 }
 
-#ifdef TOOLBOX_HAVE_OPENCV
+#ifdef VOXBOX_HAVE_OPENCV
 // Column-major m x n is row-major n x m: OpenCV's width runs along our rows.
 // Second argument: OpenCV's thread count (0 leaves its default).
 void bm_opencv_box_filter(benchmark::State &state) {

@@ -3,8 +3,8 @@
 // own pass, the noise map written directly as the centres come, and the slabs
 // run one after another. Each slab adds into its own full-volume buffers,
 // merged in slab order, which is the rounding the routine's accumulation has.
-#ifndef TOOLBOX_TESTS_DENOISE_LOCAL_ADAPTIVE_REFERENCE_H
-#define TOOLBOX_TESTS_DENOISE_LOCAL_ADAPTIVE_REFERENCE_H
+#ifndef VOXBOX_TESTS_DENOISE_LOCAL_ADAPTIVE_REFERENCE_H
+#define VOXBOX_TESTS_DENOISE_LOCAL_ADAPTIVE_REFERENCE_H
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 function test_toolbox_build ()
   % The mex build script builds every routine in Octave, and the modules it
   % makes give the same results as those of the CMake build.
-  source = getenv ('TOOLBOX_SOURCE_DIR');
+  source = getenv ('VOXBOX_SOURCE_DIR');
   outdir = tempname ();
   addpath (fullfile (source, 'toolbox'), '-end');  % its help files must not hide the built modules
   build_toolbox (outdir);

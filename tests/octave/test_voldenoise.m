@@ -1,7 +1,7 @@
 function test_voldenoise ()
   % TEST_VOLDENOISE  voldenoise in the real host: denoising a phantom, the
   % identity without search, the shape of the result and the refused calls.
-  addpath (fullfile (getenv ('TOOLBOX_SOURCE_DIR'), 'demo'));
+  addpath (fullfile (getenv ('VOXBOX_SOURCE_DIR'), 'demo'));
 
   % PSNR rises on a noisy phantom, Gaussian noise and Rician noise alike.
   sigma = 5;

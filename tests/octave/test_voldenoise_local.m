@@ -1,7 +1,7 @@
 function test_voldenoise_local ()
   % TEST_VOLDENOISE_LOCAL  voldenoise_local in the real host: denoising a
   % Rician phantom, the switch, edge volumes, and refused calls.
-  addpath (fullfile (getenv ('TOOLBOX_SOURCE_DIR'), 'demo'));
+  addpath (fullfile (getenv ('VOXBOX_SOURCE_DIR'), 'demo'));
   sigma = 5;
   [clean, ~, rician] = make_phantom ([40 40 24], sigma, 7);
   background = clean == 0;

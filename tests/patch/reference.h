@@ -1,8 +1,8 @@
 // Slow references for the block patch tools, written straight from the
 // definitions: every position (kx outermost, then ky, then kz) and every block
 // element (r, then c, then e), with starts min(k s, n - b).
-#ifndef TOOLBOX_TESTS_PATCH_REFERENCE_H
-#define TOOLBOX_TESTS_PATCH_REFERENCE_H
+#ifndef VOXBOX_TESTS_PATCH_REFERENCE_H
+#define VOXBOX_TESTS_PATCH_REFERENCE_H
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,45 @@
+# Every source of the voxbox library, each listed once, by family. CMake builds
+# the library from these lists, and the mex build script (toolbox/build_toolbox.m)
+# reads this file too, so it holds nothing but set() lists of paths relative to
+# the project root. A file whose name ends in _sse2, _avx2 or _avx512 is one
+# instruction set's variant of a kernel: it is built on x86-64 only, with that
+# instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
+set(VOXBOX_CORE_SOURCES
+  lib/core/cpu.cpp)
+set(VOXBOX_PATCH_SOURCES
+  lib/patch/block_grid.cpp
+  lib/patch/extract_patches.cpp
+  lib/patch/accumulate_patches.cpp
+  lib/patch/count_coverage.cpp)
+set(VOXBOX_SMOOTH_SOURCES
+  lib/smooth/box_columns.cpp
+  lib/smooth/box_filtering_vdir.cpp
+  lib/smooth/box_filtering_hdir.cpp
+  lib/smooth/box_filtering.cpp
+  lib/smooth/box_filtering_fused.cpp)
+set(VOXBOX_EIGPAIR_SOURCES
+  lib/eigpair/vector_kernels.cpp
+  lib/eigpair/eig_power.cpp
+  lib/eigpair/eigpair_units_scalar.cpp
+  lib/eigpair/max_eigpair.cpp
+  lib/eigpair/eigpair_lanes_sse2.cpp
+  lib/eigpair/eigpair_lanes_avx2.cpp
+  lib/eigpair/eigpair_lanes_avx512.cpp)
+set(VOXBOX_DENOISE_SOURCES
+  lib/denoise/block_kernels.cpp
+  lib/denoise/block_batch.cpp
+  lib/denoise/preselect.cpp
+  lib/denoise/local_maps.cpp
+  lib/denoise/slab_accumulators.cpp
+  lib/denoise/denoise_slab.cpp
+  lib/denoise/adaptive_slab.cpp
+  lib/denoise/adaptive_distances.cpp
+  lib/denoise/centre_noise.cpp
+  lib/denoise/noise_smoothing.cpp
+  lib/denoise/bessel.cpp
+  lib/denoise/rician_bias.cpp)
+
+# The routines: each is a module built from mex/<routine>.cpp and mex/gateway.cpp
+# over the library, with its help file toolbox/<routine>.m.
+set(VOXBOX_ROUTINES
+  patchgather patchscatter patchtally windowsum eigpairfield voldenoise voldenoise_local)

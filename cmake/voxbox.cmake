@@ -1,0 +1,146 @@
+# Build rules: the library, the seven routines' modules over it for every host,
+# and the test and benchmark executables.
+
+set(VOXBOX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(VOXBOX_ROOT ${VOXBOX_ROOT} ABSOLUTE)
+set(VOXBOX_EMBEDDED_DIR ${CMAKE_BINARY_DIR}/embedded)
+set(VOXBOX_OCTAVE_DIR ${CMAKE_BINARY_DIR}/toolbox)
+
+if(VOXBOX_OPENMP)
+  find_package(OpenMP)
+endif()
+
+# GNU Octave: the real host. Off in sanitizer and fuzz builds.
+set(_octave_default ON)
+if(VOXBOX_SANITIZE OR VOXBOX_FUZZ)
+  set(_octave_default OFF)
+endif()
+option(VOXBOX_OCTAVE "Build the GNU Octave MEX files" ${_octave_default})
+if(VOXBOX_OCTAVE)
+  find_program(MKOCTFILE mkoctfile)
+  find_program(OCTAVE_CLI octave-cli)
+  if(MKOCTFILE AND OCTAVE_CLI)
+    execute_process(COMMAND ${MKOCTFILE} -p OCTINCLUDEDIR OUTPUT_VARIABLE OCTAVE_INCLUDE_DIR
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${MKOCTFILE} -p OCTLIBDIR OUTPUT_VARIABLE OCTAVE_LIB_DIR
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    message(STATUS "GNU Octave MEX files: ${OCTAVE_INCLUDE_DIR}")
+  else()
+    message(WARNING "mkoctfile or octave-cli not found: the Octave MEX files are not built")
+    set(VOXBOX_OCTAVE OFF)
+  endif()
+endif()
+
+# MATLAB, when installed (it is not on the project's machines).
+find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
+
+find_package(benchmark QUIET)
+set(VOXBOX_BENCH_ENABLED OFF)
+if(benchmark_FOUND AND NOT VOXBOX_SANITIZE AND NOT VOXBOX_FUZZ)
+  set(VOXBOX_BENCH_ENABLED ON)
+endif()
+
+set_property(GLOBAL PROPERTY VOXBOX_ROUTINES "")
+
+include(${VOXBOX_ROOT}/cmake/sources.cmake)
+
+# The compiler flag of an instruction-set variant file (see sources.cmake), or
+# nothing for a baseline file.
+function(voxbox_isa_flag source out)
+  set(flag "")
+  if(source MATCHES "_avx512\\.cpp$")
+    set(flag -mavx512f)
+  elseif(source MATCHES "_avx2\\.cpp$")
+    set(flag -mavx2)
+  endif()
+  set(${out} ${flag} PARENT_SCOPE)
+endfunction()
+
+# The library: every family's sources, the instruction-set variants on x86-64
+# only, each with its own flag.
+function(voxbox_add_library)
+  set(x86 OFF)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(x86 ON)
+  endif()
+  set(sources)
+  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_PATCH_SOURCES
+                          VOXBOX_SMOOTH_SOURCES VOXBOX_EIGPAIR_SOURCES VOXBOX_DENOISE_SOURCES)
+    if(source MATCHES "_(sse2|avx2|avx512)\\.cpp$" AND NOT x86)
+      continue()
+    endif()
+    voxbox_isa_flag(${source} flag)
+    if(flag)
+      set_source_files_properties(${VOXBOX_ROOT}/${source} PROPERTIES COMPILE_OPTIONS ${flag})
+    endif()
+    list(APPEND sources ${VOXBOX_ROOT}/${source})
+  endforeach()
+  add_library(voxbox STATIC ${sources})
+  add_library(voxbox::voxbox ALIAS voxbox)
+  target_include_directories(voxbox PUBLIC $<BUILD_INTERFACE:${VOXBOX_ROOT}/include>
+                                           $<BUILD_INTERFACE:${VOXBOX_ROOT}/lib>
+                                           $<INSTALL_INTERFACE:include>)
+  find_package(Threads REQUIRED)
+  target_link_libraries(voxbox PUBLIC Threads::Threads)
+  if(OpenMP_CXX_FOUND)
+    target_link_libraries(voxbox PUBLIC OpenMP::OpenMP_CXX)
+  endif()
+endfunction()
+
+# voxbox_add_routine(NAME): the gateway mex/NAME.cpp over the library, built as
+# a module for the embedded host (tests, fuzzing, benchmarks), a GNU Octave MEX
+# file in build/toolbox next to its help file, and a MATLAB MEX file when
+# MATLAB is present.
+function(voxbox_add_routine name)
+  set(sources ${VOXBOX_ROOT}/mex/${name}.cpp ${VOXBOX_ROOT}/mex/gateway.cpp ${VOXBOX_ROOT}/mex/grid_args.cpp ${VOXBOX_ROOT}/mex/denoise_args.cpp)
+  # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
+  # a parallel loop, so a host that unloads the module must not take the
+  # runtime's code away under them.
+  set(link_options -Wl,--version-script=${VOXBOX_ROOT}/cmake/mex_exports.map -Wl,-z,nodelete)
+
+  add_library(${name}_embedded MODULE ${sources})
+  target_include_directories(${name}_embedded PRIVATE ${VOXBOX_ROOT})
+  target_link_libraries(${name}_embedded PRIVATE embedded_host voxbox)
+  target_link_options(${name}_embedded PRIVATE ${link_options})
+  set_target_properties(${name}_embedded PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".so"
+                        LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_EMBEDDED_DIR})
+  set_property(GLOBAL APPEND PROPERTY VOXBOX_ROUTINES ${name})
+
+  if(VOXBOX_OCTAVE)
+    add_library(${name}_octave MODULE ${sources})
+    target_include_directories(${name}_octave PRIVATE ${VOXBOX_ROOT} ${OCTAVE_INCLUDE_DIR}/.. ${OCTAVE_INCLUDE_DIR})
+    target_compile_definitions(${name}_octave PRIVATE VOXBOX_REAL_HOST)
+    target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
+    target_link_libraries(${name}_octave PRIVATE voxbox octinterp octave)
+    target_link_options(${name}_octave PRIVATE ${link_options})
+    set_target_properties(${name}_octave PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".mex"
+                          LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_OCTAVE_DIR})
+    configure_file(${VOXBOX_ROOT}/toolbox/${name}.m ${VOXBOX_OCTAVE_DIR}/${name}.m COPYONLY)
+  endif()
+
+  if(Matlab_FOUND)
+    matlab_add_mex(NAME ${name}_matlab SRC ${sources} OUTPUT_NAME ${name} LINK_TO voxbox)
+    target_include_directories(${name}_matlab PRIVATE ${VOXBOX_ROOT})
+    target_compile_definitions(${name}_matlab PRIVATE VOXBOX_REAL_HOST)
+  endif()
+endfunction()
+
+# voxbox_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest executable
+# that may call modules through the embedded host.
+function(voxbox_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT})
+  target_link_libraries(${name} PRIVATE GTest::gtest_main embedded_host voxbox ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS "unit;${T_LABELS}"
+                       ENVIRONMENT "VOXBOX_EMBEDDED_MODULES=${VOXBOX_EMBEDDED_DIR}")
+endfunction()
+
+# voxbox_add_bench(NAME SOURCES ... [LIBS ...]): a Google Benchmark executable.
+function(voxbox_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark embedded_host voxbox ${B_LIBS})
+endfunction()

@@ -1,0 +1,24 @@
+#include "core/cpu.h"
+
+#include <atomic>
+
+namespace voxbox::cpu {
+
+namespace {
+std::atomic<bool> forced{false};
+}
+
+void force_plain(bool on) { forced.store(on, std::memory_order_relaxed); }
+bool plain_forced() { return forced.load(std::memory_order_relaxed); }
+
+#if defined(__x86_64__) || defined(__i386__)
+bool has_sse2() { return !plain_forced() && __builtin_cpu_supports("sse2"); }
+bool has_avx2() { return !plain_forced() && __builtin_cpu_supports("avx2"); }
+bool has_avx512f() { return !plain_forced() && __builtin_cpu_supports("avx512f"); }
+#else
+bool has_sse2() { return false; }
+bool has_avx2() { return false; }
+bool has_avx512f() { return false; }
+#endif
+
+}  // namespace voxbox::cpu

@@ -1,0 +1,183 @@
+// The small vector kernels and eig_power on single matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "eigpair/eig_power.h"
+#include "eigpair/vector_kernels.h"
+
+namespace {
+
+const double q = default_start_component;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(VectorKernels, SumsRunInIndexOrder) {
+  // 1e16 + 1 loses the 1, so only the left-to-right order gives 0.
+  const double A[3] = {1e16, 1, -1e16};  // 1 x 3
+  const double ones[3] = {1, 1, 1};
+  double y[1] = {7};
+  mtimes_mv(y, A, ones, 1, 3);
+  EXPECT_EQ(y[0], 0.0);
+  EXPECT_EQ(dot_vv(A, ones, 3), 0.0);
+}
+
+TEST(VectorKernels, MatrixIsColumnMajor) {
+  const double A[6] = {1, 2, 3, 4, 5, 6};  // rows (1, 3, 5), (2, 4, 6)
+  const double x[3] = {1, 10, 100};
+  double y[2];
+  mtimes_mv(y, A, x, 2, 3);
+  EXPECT_EQ(y[0], 531.0);
+  EXPECT_EQ(y[1], 642.0);
+}
+
+TEST(VectorKernels, EmptyShapes) {
+  double y[1] = {7};
+  mtimes_mv(y, nullptr, nullptr, 0, 3);  // m = 0 writes nothing
+  EXPECT_EQ(y[0], 7.0);
+  const double x[1] = {3};
+  const double A[1] = {2};
+  mtimes_mv(y, A, x, 1, 1);  // the first column alone initialises y
+  EXPECT_EQ(y[0], 6.0);
+  EXPECT_EQ(dot_vv(nullptr, nullptr, 0), 0.0);
+  EXPECT_FALSE(std::signbit(dot_vv(nullptr, nullptr, 0)));
+  EXPECT_EQ(norm_v(nullptr, 0), 0.0);
+}
+
+TEST(VectorKernels, DotStartsFromPositiveZero) {
+  const double p[1] = {-1}, z[1] = {0};
+  EXPECT_FALSE(std::signbit(dot_vv(p, z, 1)));  // +0 + -0 = +0
+}
+
+TEST(VectorKernels, ScaleAndNorm) {
+  double v[2] = {3, 4};
+  EXPECT_EQ(norm_v(v, 2), 5.0);
+  mtimes_sv(v, 0.5, 2);
+  EXPECT_EQ(v[0], 1.5);
+  EXPECT_EQ(v[1], 2.0);
+}
+
+// Matrices below are written by rows, as one reads them.
+struct rows3 {
+  double r[3][3];
+};
+
+std::vector<double> column_major(const rows3 &m) {
+  std::vector<double> a(9);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) a[c * 3 + r] = m.r[r][c];
+  return a;
+}
+
+struct power_result {
+  double v[3];
+  double value;
+};
+
+power_result run_power(const rows3 &m, double tole, std::uint64_t nite,
+                       std::vector<double> start = {q, q, q}) {
+  g_tole = tole;
+  g_nite = nite;
+  const std::vector<double> a = column_major(m);
+  power_result out;
+  double scratch[6];
+  // eig_power must write the scratch area before reading it.
+  for (double &s : scratch) s = nan;
+  eig_power(out.v, &out.value, a.data(), start.data(), scratch);
+  return out;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const rows3 identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+const rows3 minus_two{{{-2, 0, 0}, {0, -2, 0}, {0, 0, -2}}};
+const rows3 diag211{{{2, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+const rows3 zero{{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}};
+
+TEST(EigPower, DefaultStartComponentIsReciprocalOfRootThree) {
+  EXPECT_EQ(default_start_component, 1.0 / std::sqrt(3.0));
+}
+
+// Worked examples whose every bit is fixed by the order of operations.
+TEST(EigPower, ExactExamples) {
+  const double d1 = 0.0009765615686787577;
+  struct example {
+    const char *name;
+    rows3 m;
+    double tole;
+    std::uint64_t nite;
+    std::vector<double> start;
+    power_result want;
+  } examples[] = {
+      {"identity converges at once", identity, 1e-12, 1000, {q, q, q}, {{q, q, q}, 1.0}},
+      {"identity, tolerance 0 runs the cap", identity, 0, 50, {q, q, q}, {{q, q, q}, 1.0}},
+      {"-2I never converges, even cap", minus_two, 1e-6, 100, {q, q, q}, {{q, q, q}, 2.0}},
+      {"-2I never converges, odd cap", minus_two, 1e-6, 101, {q, q, q}, {{-q, -q, -q}, 2.0}},
+      {"diag(2,1,1) in 10 steps", diag211, 1e-6, 1000, {q, q, q},
+       {{0.9999990463270478, d1, d1}, 1.9999942779895716}},
+      {"diag(2,1,1) capped at exactly 10 steps", diag211, 1e-6, 10, {q, q, q},
+       {{0.9999990463270478, d1, d1}, 1.9999942779895716}},
+      {"unit-length start is not assumed", identity, 1e-12, 1000, {2, 0, 0}, {{1, 0, 0}, 1.0}},
+      {"zero matrix, cap 1", zero, 1e-6, 1, {q, q, q}, {{nan, nan, nan}, 0.0}},
+      {"zero matrix, cap 2", zero, 1e-6, 2, {q, q, q}, {{nan, nan, nan}, nan}},
+      {"zero start, cap 1", identity, 1e-6, 1, {0, 0, 0}, {{nan, nan, nan}, 0.0}},
+      {"zero start, cap 3", identity, 1e-6, 3, {0, 0, 0}, {{nan, nan, nan}, nan}},
+      {"cap 0 gives the normalised start", identity, 1e-6, 0, {2, 0, 0}, {{1, 0, 0}, 0.0}},
+      {"cap 0 on a zero start", identity, 1e-6, 0, {0, 0, 0}, {{nan, nan, nan}, 0.0}},
+  };
+  for (const example &e : examples) {
+    SCOPED_TRACE(e.name);
+    const power_result got = run_power(e.m, e.tole, e.nite, e.start);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(std::isnan(e.want.v[c]) ? std::isnan(got.v[c]) : same_bits(got.v[c], e.want.v[c]))
+          << "component " << c << ": " << got.v[c];
+    EXPECT_TRUE(std::isnan(e.want.value) ? std::isnan(got.value) : same_bits(got.value, e.want.value))
+        << got.value;
+  }
+}
+
+TEST(EigPower, NineStepsAreNotTen) {
+  const power_result nine = run_power(diag211, 1e-6, 9);
+  EXPECT_NE(nine.value, 1.9999942779895716);
+}
+
+// A tolerance that can never be met hands the decision to the cap.
+TEST(EigPower, NegativeOrNanToleranceRunsTheCap) {
+  const power_result zero_tole = run_power(diag211, 0, 20);
+  const power_result converged = run_power(diag211, 1e-6, 20);
+  ASSERT_NE(zero_tole.value, converged.value);
+  for (double tole : {-1.0, nan}) {
+    const power_result got = run_power(diag211, tole, 20);
+    EXPECT_TRUE(same_bits(got.value, zero_tole.value));
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(same_bits(got.v[c], zero_tole.v[c]));
+  }
+}
+
+TEST(EigPower, ToleranceIsStrict) {
+  // From (2, 0, 0) on the identity the first step gives d = 2 exactly, so
+  // |d - 1| = 1: step one stops only under a tolerance above 1. Its value is
+  // the first product's norm, 2; one more step gives 1.
+  EXPECT_EQ(run_power(identity, 1.0, 1000, {2, 0, 0}).value, 1.0);
+  EXPECT_EQ(run_power(identity, std::nextafter(1.0, 2.0), 1000, {2, 0, 0}).value, 2.0);
+}
+
+// The layout test: a matrix that is not symmetric and its transpose.
+TEST(EigPower, MatrixIsReadInColumnMajorLayout) {
+  const rows3 upper{{{1, 2, 3}, {0, 1, 0}, {0, 0, 1}}};
+  const rows3 lower{{{1, 0, 0}, {2, 1, 0}, {3, 0, 1}}};
+  const power_result u = run_power(upper, 1e-10, 1000);
+  EXPECT_NEAR(u.value, 1.00708, 5e-6);
+  EXPECT_NEAR(u.v[0], 0.999998, 5e-7);
+  EXPECT_NEAR(u.v[1], 0.00140647, 5e-9);
+  EXPECT_NEAR(u.v[2], 0.00140647, 5e-9);
+  const power_result l = run_power(lower, 1e-10, 1000);
+  EXPECT_NEAR(l.value, 1.00702, 5e-6);
+  EXPECT_NEAR(l.v[0], 0.00193430, 5e-9);
+  EXPECT_NEAR(l.v[1], 0.555145, 5e-7);
+  EXPECT_NEAR(l.v[2], 0.831751, 5e-7);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// A module that exercises the host contract, driven by its first input:
+// 1 fills slot 0; 2 leaves a temporary array and block behind and fails;
+// 3 asks the host for more memory than it allows; 4 lets the gateway run out
+// of memory of its own.
+#include <vector>
+
+#include "mex/gateway.h"
+
+extern "C" void mexFunction(int, mxArray **outputs, int input_count, const mxArray **inputs) {
+  gateway::run("probe", [&] {
+    double code = 0;
+    if (input_count < 1 || !gateway::read_scalar(inputs[0], &code))
+      gateway::fail("probe:invalidInput", "Give a code.");
+    if (code == 1) {
+      outputs[0] = mxCreateDoubleMatrix(2, 3, mxREAL);
+      mxGetPr(outputs[0])[5] = 7;
+    } else if (code == 2) {
+      mxCreateDoubleMatrix(4, 4, mxREAL);
+      mxCalloc(10, 8);
+      gateway::fail("probe:failed", "Failed on purpose.");
+    } else if (code == 3) {
+      mxCreateDoubleMatrix(1u << 20, 1u << 20, mxREAL);
+    } else if (code == 4) {
+      std::vector<double> too_big(static_cast<std::size_t>(1) << 60);
+    }
+  });
+}
