@@ -1,0 +1,38 @@
+// Blockwise non-local-means denoising of 3-D volumes.
+#ifndef VOXBOX_DENOISE_H
+#define VOXBOX_DENOISE_H
+
+#include <cstdint>
+
+namespace voxbox {
+
+// A column-major nx x ny x nz volume (a 2-D one has nz = 1), fewer than 2^31
+// voxels, each extent below 2^31 - 1024.
+struct volume_view {
+  const double *data;
+  std::int32_t nx, ny, nz;
+};
+
+struct voldenoise_params {
+  std::int32_t search_radius;  // v >= 0
+  std::int32_t block_radius;   // f >= 0, (2f+1)^3 <= max(voxels, 2^20)
+  double sigma;                // noise level h > 0
+  bool rician;
+};
+
+struct voldenoise_local_params {
+  std::int32_t search_radius;
+  std::int32_t block_radius;
+  bool rician;
+};
+
+// out: nx x ny x nz, every voxel written; must not overlap the volume. An
+// empty volume writes nothing. Work memory about five volumes
+// (std::bad_alloc when it cannot be had); runs on the processor's threads
+// with the same bits for any thread count.
+void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out);
+void voldenoise_local(const volume_view &volume, const voldenoise_local_params &params, double *out);
+
+}  // namespace voxbox
+
+#endif

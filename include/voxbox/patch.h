@@ -1,0 +1,43 @@
+// Block patch tools: cut every block of a strided grid out of a 2-D or 3-D
+// column-major array into the columns of a patch matrix, add such columns
+// back, and count how many blocks cover each element.
+#ifndef VOXBOX_PATCH_H
+#define VOXBOX_PATCH_H
+
+#include <cstddef>
+
+namespace voxbox {
+
+// Blocks of size b placed a step s apart over an array of extents n, the last
+// position of each dimension pulled back so that its block ends flush with
+// the far edge. A 2-D array is a 3-D one of depth 1.
+struct block_grid {
+  std::size_t n[3];  // extents
+  std::size_t b[3];  // block size, 1 <= b <= n
+  std::size_t s[3];  // step, at least 1
+  std::size_t p[3];  // position count, at least 1
+};
+
+// The grid over extents n with block size b and step s; needs 1 <= b[d] <= n[d]
+// and s[d] >= 1.
+block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const std::size_t s[3]);
+
+// Block length L = b[0] b[1] b[2], the row count of a patch matrix.
+inline std::size_t block_length(const block_grid &g) { return g.b[0] * g.b[1] * g.b[2]; }
+// Block count N = p[0] p[1] p[2]; false when it does not fit std::size_t.
+bool block_count(const block_grid &g, std::size_t *count);
+// Element count n[0] n[1] n[2]; false when it does not fit std::size_t.
+bool element_count(const block_grid &g, std::size_t *count);
+
+// x: n[0] x n[1] x n[2]; patches: L x N, every element written.
+void patchgather(const double *x, const block_grid &g, double *patches);
+// patches: at least L N elements; out: n[0] x n[1] x n[2], every element written
+// (the sum of the blocks covering it, added in a fixed order).
+void patchscatter(const double *patches, const block_grid &g, double *out);
+// out: n[0] x n[1] x n[2], every element written. Allocates n[0] + n[1] + n[2]
+// counters (std::bad_alloc when it cannot).
+void patchtally(const block_grid &g, double *out);
+
+}  // namespace voxbox
+
+#endif
