@@ -6,6 +6,13 @@
 # instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
 set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp)
+set(VOXBOX_CHECKS_SOURCES
+  lib/checks/messages.cpp
+  lib/checks/arg_rules.cpp
+  lib/checks/patch_checks.cpp
+  lib/checks/windowsum_checks.cpp
+  lib/checks/eigpair_checks.cpp
+  lib/checks/denoise_checks.cpp)
 set(VOXBOX_PATCH_SOURCES
   lib/patch/block_grid.cpp
   lib/patch/extract_patches.cpp

@@ -64,7 +64,7 @@ function(voxbox_add_library)
     set(x86 ON)
   endif()
   set(sources)
-  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_PATCH_SOURCES
+  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_CHECKS_SOURCES VOXBOX_PATCH_SOURCES
                           VOXBOX_SMOOTH_SOURCES VOXBOX_EIGPAIR_SOURCES VOXBOX_DENOISE_SOURCES)
     if(source MATCHES "_(sse2|avx2|avx512)\\.cpp$" AND NOT x86)
       continue()
@@ -92,7 +92,7 @@ endfunction()
 # file in build/toolbox next to its help file, and a MATLAB MEX file when
 # MATLAB is present.
 function(voxbox_add_routine name)
-  set(sources ${VOXBOX_ROOT}/mex/${name}.cpp ${VOXBOX_ROOT}/mex/gateway.cpp ${VOXBOX_ROOT}/mex/grid_args.cpp ${VOXBOX_ROOT}/mex/denoise_args.cpp)
+  set(sources ${VOXBOX_ROOT}/mex/${name}.cpp ${VOXBOX_ROOT}/mex/gateway.cpp)
   # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
   # a parallel loop, so a host that unloads the module must not take the
   # runtime's code away under them.

@@ -1,9 +1,8 @@
-#include "gateway.h"
+#include "mex/gateway.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <string>
 
 namespace gateway {
 
@@ -12,68 +11,70 @@ void fail(const char *identifier, const char *message) {
   std::abort();  // the host's error call never returns
 }
 
-void fail(const char *routine, const char *reason, const char *message) {
-  char identifier[128];
-  std::snprintf(identifier, sizeof identifier, "%s:%s", routine, reason);
-  fail(identifier, message);
+void hold(failure &f, const std::string &identifier, const char *message) {
+  std::snprintf(f.identifier, sizeof f.identifier, "%s", identifier.c_str());
+  std::snprintf(f.message, sizeof f.message, "%s", message);
 }
 
-void fail_out_of_memory(const char *routine) { fail(routine, "outOfMemory", "Out of memory."); }
-
-bool is_real_double(const mxArray *a) {
-  return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+void hold_out_of_memory(failure &f, const char *routine) {
+  std::size_t count = 0;
+  const voxbox::message_entry *entries = voxbox::message_table(routine, &count);
+  const char *message = "Out of memory.";
+  for (std::size_t k = 0; k < count; ++k)
+    if (std::string(entries[k].reason) == "outOfMemory") message = entries[k].message;
+  hold(f, std::string(routine) + ":outOfMemory", message);
 }
 
-std::size_t dimension_count(const mxArray *a) {
-  return static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+namespace {
+
+voxbox::value_class class_of(const mxArray *a) {
+  using voxbox::value_class;
+  switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS: return value_class::double_;
+    case mxSINGLE_CLASS: return value_class::single;
+    case mxINT8_CLASS: return value_class::int8;
+    case mxUINT8_CLASS: return value_class::uint8;
+    case mxINT16_CLASS: return value_class::int16;
+    case mxUINT16_CLASS: return value_class::uint16;
+    case mxINT32_CLASS: return value_class::int32;
+    case mxUINT32_CLASS: return value_class::uint32;
+    case mxINT64_CLASS: return value_class::int64;
+    case mxUINT64_CLASS: return value_class::uint64;
+    case mxLOGICAL_CLASS: return value_class::logical;
+    case mxCHAR_CLASS: return value_class::char_;
+    default: return value_class::other;
+  }
 }
 
-std::size_t extent(const mxArray *a, std::size_t d) {
-  if (d >= dimension_count(a)) return 1;
-  return static_cast<std::size_t>(mxGetDimensions(a)[d]);
+}  // namespace
+
+std::vector<voxbox::arg> describe(int count, const mxArray **arrays) {
+  std::vector<voxbox::arg> args(count > 0 ? static_cast<std::size_t>(count) : 0);
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const mxArray *a = arrays[k];
+    voxbox::arg &d = args[k];
+    d.cls = class_of(a);
+    d.complex = mxIsComplex(a);
+    d.sparse = mxIsSparse(a);
+    const std::size_t dims = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+    const mwSize *extents = mxGetDimensions(a);
+    d.extents.assign(dims, 0);
+    for (std::size_t e = 0; e < dims; ++e) d.extents[e] = static_cast<std::size_t>(extents[e]);
+    // Cells and structs hold host arrays, not elements: no check reads them.
+    const bool has_elements = d.cls != voxbox::value_class::other && !mxIsEmpty(a);
+    d.data = has_elements ? mxGetData(a) : nullptr;
+  }
+  return args;
 }
 
-bool checked_mul(std::size_t a, std::size_t b, std::size_t *out) {
-  return !__builtin_mul_overflow(a, b, out);
+mxArray *create_result(std::size_t dims, const std::size_t *extents) {
+  mwSize e[3] = {1, 1, 1};
+  for (std::size_t d = 0; d < dims && d < 3; ++d) e[d] = static_cast<mwSize>(extents[d]);
+  return mxCreateNumericArray(static_cast<mwSize>(dims), e, mxDOUBLE_CLASS, mxREAL);
 }
 
-bool element_count(const mxArray *a, std::size_t *count) {
-  std::size_t total = 1;
-  const std::size_t nd = dimension_count(a);
-  for (std::size_t d = 0; d < nd; ++d)
-    if (!checked_mul(total, extent(a, d), &total)) return false;
-  *count = total;
-  return true;
-}
-
-bool read_scalar(const mxArray *a, double *value) {
-  if (!(mxIsNumeric(a) || mxIsLogical(a)) || mxIsSparse(a)) return false;
-  std::size_t n = 0;
-  if (!element_count(a, &n) || n == 0 || mxGetData(a) == nullptr) return false;
-  *value = mxGetScalar(a);
-  return true;
-}
-
-bool truncate_in_range(double v, double lo, double hi, double *out) {
-  if (!std::isfinite(v)) return false;
-  const double t = std::trunc(v);
-  if (t < lo || t > hi) return false;
-  *out = t;
-  return true;
-}
-
-bool truncate_to_size(double v, std::size_t limit, std::size_t *out) {
-  double t = 0;
-  // 2^64 is the first double beyond every std::size_t; staying below it keeps
-  // the conversion defined.
-  const double top = std::ldexp(1.0, std::numeric_limits<std::size_t>::digits);
-  if (!std::isfinite(v)) return false;
-  t = std::trunc(v);
-  if (t < 0 || t >= top) return false;
-  const std::size_t s = static_cast<std::size_t>(t);
-  if (s > limit) return false;
-  *out = s;
-  return true;
+mxArray *create_result(std::size_t rows, std::size_t cols) {
+  return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
 }
 
 }  // namespace gateway

@@ -1,15 +1,17 @@
-// Helpers shared by every gateway: failing with an identifier and a message,
-// classifying arguments, reading scalars and sizes without undefined
-// conversions, and turning allocation failures into a clean host error.
+// What every gateway shares: describing the host's arrays for the library's
+// checks, creating results, and ending a refused call through the host's
+// error call with the routine's identifier and message.
 #ifndef VOXBOX_MEX_GATEWAY_H
 #define VOXBOX_MEX_GATEWAY_H
 
 #include <cstddef>
-#include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
-#include "host_api.h"
+#include "mex/host_api.h"
+#include "voxbox/checks.h"
 
 namespace gateway {
 
@@ -17,49 +19,42 @@ namespace gateway {
 // passed as data, never as a format.
 [[noreturn]] void fail(const char *identifier, const char *message);
 
-// The same with the identifier "<routine>:<reason>".
-[[noreturn]] void fail(const char *routine, const char *reason, const char *message);
+// A refused call's identifier and message, held on the stack so that the
+// host's error call can be made after every exception and owner of memory is
+// gone (a host may leave through a long jump, running no destructor).
+struct failure {
+  char identifier[128];
+  char message[512];
+};
+void hold(failure &f, const std::string &identifier, const char *message);
+// The routine's out-of-memory failure.
+void hold_out_of_memory(failure &f, const char *routine);
 
-// Ends the call with "<routine>:outOfMemory" and "Out of memory.".
-[[noreturn]] void fail_out_of_memory(const char *routine);
-
-// Runs a gateway body; memory the gateway itself cannot obtain ends the call
-// with a host error instead of letting an exception reach the host.
+// Runs a gateway body. A call the checks refuse ends with its identifier and
+// message; memory that cannot be had ends with outOfMemory. No exception
+// reaches the host.
 template <class Body>
 void run(const char *routine, Body &&body) {
+  failure f;
   try {
     body();
+    return;
+  } catch (const voxbox::error &e) {
+    hold(f, e.identifier(), e.what());
   } catch (const std::bad_alloc &) {
-    fail_out_of_memory(routine);
+    hold_out_of_memory(f, routine);
   } catch (const std::length_error &) {
-    fail_out_of_memory(routine);
+    hold_out_of_memory(f, routine);
   }
+  fail(f.identifier, f.message);
 }
 
-// Dense (not sparse), real, double.
-bool is_real_double(const mxArray *a);
+// The host's arrays as the checks see them.
+std::vector<voxbox::arg> describe(int count, const mxArray **arrays);
 
-// Number of extents and the extent d (1 for d beyond the last extent).
-std::size_t dimension_count(const mxArray *a);
-std::size_t extent(const mxArray *a, std::size_t d);
-
-// Total element count; false when the product does not fit in std::size_t.
-bool element_count(const mxArray *a, std::size_t *count);
-
-// Overflow-checked products in std::size_t.
-bool checked_mul(std::size_t a, std::size_t b, std::size_t *out);
-
-// Reads the first element of a dense, non-empty numeric or logical array as a
-// double (the real part of a complex one). False for anything else.
-bool read_scalar(const mxArray *a, double *value);
-
-// Truncates v toward zero into an integer in [lo, hi]. False for NaN, for an
-// infinity and for a truncated value outside the range.
-bool truncate_in_range(double v, double lo, double hi, double *out);
-
-// Truncates v toward zero into a std::size_t; false for NaN, infinities,
-// values below 0 after truncation and values beyond limit.
-bool truncate_to_size(double v, std::size_t limit, std::size_t *out);
+// A real double result of the given extents (2 or 3 of them).
+mxArray *create_result(std::size_t dims, const std::size_t *extents);
+mxArray *create_result(std::size_t rows, std::size_t cols);
 
 }  // namespace gateway
 

@@ -44,7 +44,7 @@ function build_toolbox (outdir)
       objects{end+1} = compile_object (root, scratch, source{1}, isa_flag (isa), in_octave);
     end
   end
-  gateway = {'mex/gateway.cpp', 'mex/grid_args.cpp', 'mex/denoise_args.cpp'};
+  gateway = {'mex/gateway.cpp'};
   for routine = lists.VOXBOX_ROUTINES
     name = routine{1};
     files = [cellfun(@(f) fullfile (root, f), [{['mex/' name '.cpp']}, gateway], ...

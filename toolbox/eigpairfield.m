@@ -47,13 +47,13 @@
 %     % vx is about 1 and value about 2 everywhere
 %
 %   Errors:
-%     eigpairfield:inputCount          Fourteen inputs are required.
-%     eigpairfield:outputCount         At most four outputs are returned.
-%     eigpairfield:notRealDouble       Input K must be a real double array.
-%     eigpairfield:tooFewElements      Input K has fewer elements than the rows times columns of input 1.
-%     eigpairfield:capNotScalar        The iteration cap must be a real numeric scalar.
-%     eigpairfield:invalidCap          The iteration cap must be finite and not negative.
-%     eigpairfield:toleranceNotScalar  The tolerance must be a real numeric scalar.
-%     eigpairfield:outOfMemory         Out of memory.
+%     eigpairfield:invalidNumberOfInputs  Fourteen inputs are required.
+%     eigpairfield:tooManyOutputs         At most four outputs are returned.
+%     eigpairfield:invalidInput           Input K must be a real double array.
+%     eigpairfield:tooFewElements         Input K has fewer elements than the rows times columns of input 1.
+%     eigpairfield:capNotScalar           The iteration cap must be a real numeric scalar.
+%     eigpairfield:invalidCap             The iteration cap must be finite and not negative.
+%     eigpairfield:toleranceNotScalar     The tolerance must be a real numeric scalar.
+%     eigpairfield:outOfMemory            Out of memory.
 %
 %   See also: eig, windowsum.

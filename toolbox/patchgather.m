@@ -39,7 +39,7 @@
 %     patchgather:invalidX               X should be a 2-D or 3-D double matrix.
 %     patchgather:invalidBlockSize       Invalid block size.
 %     patchgather:invalidStepSize        Invalid step size.
-%     patchgather:blockSizeTooLarge      Block size too large.
+%     patchgather:blockTooLarge          Block size too large.
 %     patchgather:outOfMemory            Out of memory.
 %   X must be dense and real; a size vector must be dense, real double and
 %   hold only finite values, so NaN, Inf and values of 2^64 or more are

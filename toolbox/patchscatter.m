@@ -38,7 +38,7 @@
 %     patchscatter:invalidOutputDimensions  Output matrix can only be 2-D or 3-D.
 %     patchscatter:invalidBlockSize         Invalid block size.
 %     patchscatter:invalidStepSize          Invalid step size.
-%     patchscatter:blockSizeTooLarge        Block size too large.
+%     patchscatter:blockTooLarge            Block size too large.
 %     patchscatter:tooFewElements           B has fewer elements than block length times block count.
 %     patchscatter:outOfMemory              Out of memory.
 %   B must be dense and real; sparse or complex arguments, NaN, Inf and sizes

@@ -31,7 +31,7 @@
 %     patchtally:invalidOutputDimensions  Output matrix can only be 2-D or 3-D.
 %     patchtally:invalidBlockSize         Invalid block size.
 %     patchtally:invalidStepSize          Invalid step size.
-%     patchtally:blockSizeTooLarge        Block size too large.
+%     patchtally:blockTooLarge            Block size too large.
 %     patchtally:outOfMemory              Out of memory.
 %   Sparse or complex size vectors, NaN, Inf and sizes of 2^64 or more are
 %   refused with the message of their argument.

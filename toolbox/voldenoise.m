@@ -49,17 +49,17 @@
 %     out = voldenoise (noisy, 5, 1, 5, 0);
 %
 %   Errors:
-%     voldenoise:invalidInputCount    Exactly five inputs are required.
-%     voldenoise:tooManyOutputs       At most one output is allowed.
-%     voldenoise:invalidVolume        The volume must be a real, dense double array.
-%     voldenoise:tooManyDimensions    The volume must have at most three dimensions.
-%     voldenoise:volumeTooLarge       The volume must have fewer than 2^31 elements.
-%     voldenoise:extentTooLarge       Each extent of the volume must be below 2^31 - 1024.
-%     voldenoise:invalidSearchRadius  The search radius must be a finite number of at least 0.
-%     voldenoise:invalidBlockSize     The block half-size must be a finite number of at least 0.
-%     voldenoise:blockTooLarge        The block must not hold more voxels than the volume or 2^20, whichever is more.
-%     voldenoise:invalidRicianSwitch  The Rician switch must be a finite number.
-%     voldenoise:invalidNoiseLevel    The noise level must be a finite number above 0.
-%     voldenoise:outOfMemory          Out of memory.
+%     voldenoise:invalidNumberOfInputs  Exactly five inputs are required.
+%     voldenoise:tooManyOutputs         At most one output is allowed.
+%     voldenoise:invalidVolume          The volume must be a real, dense double array.
+%     voldenoise:tooManyDimensions      The volume must have at most three dimensions.
+%     voldenoise:volumeTooLarge         The volume must have fewer than 2^31 elements.
+%     voldenoise:extentTooLarge         Each extent of the volume must be below 2^31 - 1024.
+%     voldenoise:invalidSearchRadius    The search radius must be a finite number of at least 0.
+%     voldenoise:invalidBlockSize       The block half-size must be a finite number of at least 0.
+%     voldenoise:blockTooLarge          The block must not hold more voxels than the volume or 2^20, whichever is more.
+%     voldenoise:invalidRicianSwitch    The Rician switch must be a finite number.
+%     voldenoise:invalidNoiseLevel      The noise level must be a finite number above 0.
+%     voldenoise:outOfMemory            Out of memory.
 %
 %   See also: voldenoise_local, windowsum.

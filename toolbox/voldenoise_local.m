@@ -66,16 +66,16 @@
 %     out = voldenoise_local (magnitude, 5, 1, 1);
 %
 %   Errors:
-%     voldenoise_local:invalidInputCount    Exactly four inputs are required.
-%     voldenoise_local:tooManyOutputs       At most one output is allowed.
-%     voldenoise_local:invalidVolume        The volume must be a real, dense double array.
-%     voldenoise_local:tooManyDimensions    The volume must have at most three dimensions.
-%     voldenoise_local:volumeTooLarge       The volume must have fewer than 2^31 elements.
-%     voldenoise_local:extentTooLarge       Each extent of the volume must be below 2^31 - 1024.
-%     voldenoise_local:invalidSearchRadius  The search radius must be a finite number of at least 0.
-%     voldenoise_local:invalidBlockSize     The block half-size must be a finite number of at least 0.
-%     voldenoise_local:blockTooLarge        The block must not hold more voxels than the volume or 2^20, whichever is more.
-%     voldenoise_local:invalidRicianSwitch  The Rician switch must be a finite number.
-%     voldenoise_local:outOfMemory          Out of memory.
+%     voldenoise_local:invalidNumberOfInputs  Exactly four inputs are required.
+%     voldenoise_local:tooManyOutputs         At most one output is allowed.
+%     voldenoise_local:invalidVolume          The volume must be a real, dense double array.
+%     voldenoise_local:tooManyDimensions      The volume must have at most three dimensions.
+%     voldenoise_local:volumeTooLarge         The volume must have fewer than 2^31 elements.
+%     voldenoise_local:extentTooLarge         Each extent of the volume must be below 2^31 - 1024.
+%     voldenoise_local:invalidSearchRadius    The search radius must be a finite number of at least 0.
+%     voldenoise_local:invalidBlockSize       The block half-size must be a finite number of at least 0.
+%     voldenoise_local:blockTooLarge          The block must not hold more voxels than the volume or 2^20, whichever is more.
+%     voldenoise_local:invalidRicianSwitch    The Rician switch must be a finite number.
+%     voldenoise_local:outOfMemory            Out of memory.
 %
 %   See also: voldenoise, windowsum.

@@ -32,13 +32,13 @@
 %     local_mean = windowsum(X, 1, 1) ./ n;
 %
 %   Errors:
-%     windowsum:notEnoughInputs   Three inputs are required: the image and the two radii.
-%     windowsum:tooManyOutputs    Only one output is returned.
-%     windowsum:invalidClass      Double class image is only supported.
-%     windowsum:notGrayScale      Gray scale is only supported.
-%     windowsum:sparseImage       Sparse image is not supported.
-%     windowsum:invalidRadius     Radius must be a nonempty numeric array.
-%     windowsum:radiusOutOfRange  Radius must be finite, greater than -1 and within the size range.
-%     windowsum:outOfMemory       Out of memory.
+%     windowsum:invalidNumberOfInputs  Three inputs are required: the image and the two radii.
+%     windowsum:tooManyOutputs         Only one output is returned.
+%     windowsum:invalidImage           Double class image is only supported.
+%     windowsum:tooManyDimensions      Gray scale is only supported.
+%     windowsum:sparseImage            Sparse image is not supported.
+%     windowsum:radiusNotScalar        Radius must be a real numeric scalar.
+%     windowsum:invalidRadius          Radius must be finite, greater than -1 and within the size range.
+%     windowsum:outOfMemory            Out of memory.
 %
 %   See also: conv2, cumsum, patchtally.

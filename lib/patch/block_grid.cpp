@@ -9,13 +9,17 @@ std::size_t position_count(std::size_t n, std::size_t b, std::size_t s) {
   return static_cast<std::size_t>(q + 1.0 + 0.5);
 }
 
+}  // namespace patch
+
+namespace voxbox {
+
 block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const std::size_t s[3]) {
   block_grid g{};
   for (int d = 0; d < 3; ++d) {
     g.n[d] = n[d];
     g.b[d] = b[d];
     g.s[d] = s[d];
-    g.p[d] = position_count(n[d], b[d], s[d]);
+    g.p[d] = patch::position_count(n[d], b[d], s[d]);
   }
   return g;
 }

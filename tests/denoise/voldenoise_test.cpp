@@ -49,7 +49,7 @@ TEST(Voldenoise, RefusesCallsOutsideItsContract) {
   eh::array_ptr sparse = eh::make_sparse(3, 3, {{0, 0, 1.0}});
   eh::array_ptr single = eh::make_array(mxSINGLE_CLASS, {2, 2, 2});
   eh::array_ptr four_d = eh::make_double({2, 2, 2, 2});
-  const char *count = "voldenoise:invalidInputCount";
+  const char *count = "voldenoise:invalidNumberOfInputs";
   const std::vector<row> rows = {
       {{vol.get(), s1.get(), s1.get(), s1.get()}, 1, count, "Exactly five inputs are required."},
       {{vol.get(), s1.get(), s1.get(), s1.get(), s0.get(), s0.get()}, 1, count,

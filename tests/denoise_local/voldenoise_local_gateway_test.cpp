@@ -136,8 +136,8 @@ TEST(voldenoise_local, refused_calls) {
     const char *identifier;
   };
   const refusal cases[] = {
-      {routine().call(1, vol, one, one), "voldenoise_local:invalidInputCount"},
-      {routine().call(1, vol, one, one, one, one), "voldenoise_local:invalidInputCount"},
+      {routine().call(1, vol, one, one), "voldenoise_local:invalidNumberOfInputs"},
+      {routine().call(1, vol, one, one, one, one), "voldenoise_local:invalidNumberOfInputs"},
       {routine().call(2, vol, one, one, one), "voldenoise_local:tooManyOutputs"},
       {routine().call(1, make_array(mxSINGLE_CLASS, {3, 3, 3}), one, one, one),
        "voldenoise_local:invalidVolume"},

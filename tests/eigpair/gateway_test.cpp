@@ -160,20 +160,20 @@ TEST_F(Eigpairfield, RefusedCalls) {
   const char *cap_scalar = "The iteration cap must be a real numeric scalar.";
   const char *cap_value = "The iteration cap must be finite and not negative.";
   const char *tol_scalar = "The tolerance must be a real numeric scalar.";
-  add("no inputs", -1, nullptr, "eigpairfield:inputCount", "Fourteen inputs are required.", 4, 0);
-  add("13 inputs", -1, nullptr, "eigpairfield:inputCount", "Fourteen inputs are required.", 4, 13);
-  add("15 inputs", -1, nullptr, "eigpairfield:inputCount", "Fourteen inputs are required.", 4, 15);
-  add("input count before output count", -1, nullptr, "eigpairfield:inputCount",
+  add("no inputs", -1, nullptr, "eigpairfield:invalidNumberOfInputs", "Fourteen inputs are required.", 4, 0);
+  add("13 inputs", -1, nullptr, "eigpairfield:invalidNumberOfInputs", "Fourteen inputs are required.", 4, 13);
+  add("15 inputs", -1, nullptr, "eigpairfield:invalidNumberOfInputs", "Fourteen inputs are required.", 4, 15);
+  add("input count before output count", -1, nullptr, "eigpairfield:invalidNumberOfInputs",
       "Fourteen inputs are required.", 5, 13);
-  add("5 outputs", -1, nullptr, "eigpairfield:outputCount", "At most four outputs are returned.", 5);
-  add("single", 0, eh::make_array(mxSINGLE_CLASS, {2, 1}), "eigpairfield:notRealDouble", not_double_1);
-  add("int32", 4, eh::make_array(mxINT32_CLASS, {2, 1}), "eigpairfield:notRealDouble",
+  add("5 outputs", -1, nullptr, "eigpairfield:tooManyOutputs", "At most four outputs are returned.", 5);
+  add("single", 0, eh::make_array(mxSINGLE_CLASS, {2, 1}), "eigpairfield:invalidInput", not_double_1);
+  add("int32", 4, eh::make_array(mxINT32_CLASS, {2, 1}), "eigpairfield:invalidInput",
       "Input 5 must be a real double array.");
-  add("char", 8, eh::make_char("ab"), "eigpairfield:notRealDouble", "Input 9 must be a real double array.");
-  add("complex", 1, eh::make_complex({2, 1}, {1, 1}, {0, 0}), "eigpairfield:notRealDouble",
+  add("char", 8, eh::make_char("ab"), "eigpairfield:invalidInput", "Input 9 must be a real double array.");
+  add("complex", 1, eh::make_complex({2, 1}, {1, 1}, {0, 0}), "eigpairfield:invalidInput",
       "Input 2 must be a real double array.");
-  add("sparse", 0, eh::make_sparse(2, 1, {{0, 0, 1.0}}), "eigpairfield:notRealDouble", not_double_1);
-  add("empty start of another class", 11, eh::make_array(mxCHAR_CLASS, {0, 0}), "eigpairfield:notRealDouble",
+  add("sparse", 0, eh::make_sparse(2, 1, {{0, 0, 1.0}}), "eigpairfield:invalidInput", not_double_1);
+  add("empty start of another class", 11, eh::make_array(mxCHAR_CLASS, {0, 0}), "eigpairfield:invalidInput",
       "Input 12 must be a real double array.");
   add("short entry", 6, eh::make_double({1, 1}, {1}), few,
       "Input 7 has fewer elements than the rows times columns of input 1.");

@@ -41,8 +41,8 @@ function test_patchgather ()
   expect_error (@() patchgather (X, [0.995 1]), 'patchgather:invalidBlockSize', 'Invalid block size.');
   expect_error (@() patchgather (X, [NaN 1]), 'patchgather:invalidBlockSize', 'Invalid block size.');
   expect_error (@() patchgather (X, [1 1], [Inf 1]), 'patchgather:invalidStepSize', 'Invalid step size.');
-  expect_error (@() patchgather (X, [6 1]), 'patchgather:blockSizeTooLarge', 'Block size too large.');
-  expect_error (@() patchgather (zeros (0, 0), [1 1]), 'patchgather:blockSizeTooLarge', 'Block size too large.');
+  expect_error (@() patchgather (X, [6 1]), 'patchgather:blockTooLarge', 'Block size too large.');
+  expect_error (@() patchgather (zeros (0, 0), [1 1]), 'patchgather:blockTooLarge', 'Block size too large.');
 end
 
 function two_outputs (X)

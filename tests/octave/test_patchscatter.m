@@ -45,7 +45,7 @@ function test_patchscatter ()
   expect_error (@() patchscatter (P, [5 0], [2 2]), [R 'invalidOutputSize'], 'Invalid output matrix size.');
   expect_error (@() patchscatter (P, [0 5], [2 2 2]), [R 'invalidBlockSize'], 'Invalid block size.');
   expect_error (@() patchscatter (P, [5 5], [0 2], [1 1 1]), [R 'invalidStepSize'], 'Invalid step size.');
-  expect_error (@() patchscatter (P, [5 5], [6 2]), [R 'blockSizeTooLarge'], 'Block size too large.');
+  expect_error (@() patchscatter (P, [5 5], [6 2]), [R 'blockTooLarge'], 'Block size too large.');
   expect_error (@() patchscatter (P(1:end-1), [5 5], [2 2], [2 2]), [R 'tooFewElements'], ...
                 'B has fewer elements than block length times block count.');
   expect_error (@() patchscatter (1, [2^40 2^40], [1 1], [2^40 2^40]), [R 'tooFewElements']);

@@ -28,7 +28,7 @@ function test_patchtally ()
   expect_error (@() patchtally ([5 5], [1 -Inf]), [R 'invalidBlockSize'], 'Invalid block size.');
   expect_error (@() patchtally ([5 5], [0 1], [1 1 1]), [R 'invalidStepSize'], 'Invalid step size.');
   expect_error (@() patchtally ([5 5], [1 1], [1 1e300]), [R 'invalidStepSize'], 'Invalid step size.');
-  expect_error (@() patchtally ([5 5], [5 6]), [R 'blockSizeTooLarge'], 'Block size too large.');
+  expect_error (@() patchtally ([5 5], [5 6]), [R 'blockTooLarge'], 'Block size too large.');
   expect_error (@() patchtally ([2^40 2^40], [1 1]), [R 'outOfMemory'], 'Out of memory.');
 end
 

@@ -35,22 +35,22 @@ function test_windowsum ()
   check (windowsum (zeros (0, 4), 1, 1), zeros (0, 4), 'empty image');
 
   class_msg = 'Double class image is only supported.';
-  expect_error (@() windowsum (single (X), 1, 1), 'windowsum:invalidClass', class_msg);
-  expect_error (@() windowsum (int16 (X), 1, 1), 'windowsum:invalidClass', class_msg);
-  expect_error (@() windowsum (true (3), 1, 1), 'windowsum:invalidClass', class_msg);
-  expect_error (@() windowsum (single (rand (3, 3, 3)), 1, 1), 'windowsum:invalidClass', class_msg);
-  expect_error (@() windowsum (rand (3, 3, 3), 1, 1), 'windowsum:notGrayScale', 'Gray scale is only supported.');
+  expect_error (@() windowsum (single (X), 1, 1), 'windowsum:invalidImage', class_msg);
+  expect_error (@() windowsum (int16 (X), 1, 1), 'windowsum:invalidImage', class_msg);
+  expect_error (@() windowsum (true (3), 1, 1), 'windowsum:invalidImage', class_msg);
+  expect_error (@() windowsum (single (rand (3, 3, 3)), 1, 1), 'windowsum:invalidImage', class_msg);
+  expect_error (@() windowsum (rand (3, 3, 3), 1, 1), 'windowsum:tooManyDimensions', 'Gray scale is only supported.');
   expect_error (@() windowsum (sparse (X), 1, 1), 'windowsum:sparseImage', 'Sparse image is not supported.');
-  expect_error (@() windowsum (X, 1), 'windowsum:notEnoughInputs', ...
+  expect_error (@() windowsum (X, 1), 'windowsum:invalidNumberOfInputs', ...
                 'Three inputs are required: the image and the two radii.');
   expect_error (@() two_outputs (X), 'windowsum:tooManyOutputs', 'Only one output is returned.');
   range_msg = 'Radius must be finite, greater than -1 and within the size range.';
-  expect_error (@() windowsum (X, NaN, 1), 'windowsum:radiusOutOfRange', range_msg);
-  expect_error (@() windowsum (X, 1, -Inf), 'windowsum:radiusOutOfRange', range_msg);
-  expect_error (@() windowsum (X, -1, 1), 'windowsum:radiusOutOfRange', range_msg);
-  expect_error (@() windowsum (X, 1, 2^64), 'windowsum:radiusOutOfRange', range_msg);
-  expect_error (@() windowsum (X, [], 1), 'windowsum:invalidRadius', 'Radius must be a nonempty numeric array.');
-  expect_error (@() windowsum (X, 1, {1}), 'windowsum:invalidRadius', 'Radius must be a nonempty numeric array.');
+  expect_error (@() windowsum (X, NaN, 1), 'windowsum:invalidRadius', range_msg);
+  expect_error (@() windowsum (X, 1, -Inf), 'windowsum:invalidRadius', range_msg);
+  expect_error (@() windowsum (X, -1, 1), 'windowsum:invalidRadius', range_msg);
+  expect_error (@() windowsum (X, 1, 2^64), 'windowsum:invalidRadius', range_msg);
+  expect_error (@() windowsum (X, [], 1), 'windowsum:radiusNotScalar', 'Radius must be a real numeric scalar.');
+  expect_error (@() windowsum (X, 1, {1}), 'windowsum:radiusNotScalar', 'Radius must be a real numeric scalar.');
 end
 
 function two_outputs (X)

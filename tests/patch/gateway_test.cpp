@@ -290,11 +290,11 @@ TEST(PatchGather, MessagesInCheckingOrder) {
        step_msg},
       {"step value before block too large", [&] { return m.call(1, x(), row({5, 1}), row({1, -1})); },
        "patchgather:invalidStepSize", step_msg},
-      {"block too large", [&] { return m.call(1, x(), row({4, 5})); }, "patchgather:blockSizeTooLarge", large_msg},
-      {"third block too large", [&] { return m.call(1, x3(), row({1, 1, 4})); }, "patchgather:blockSizeTooLarge",
+      {"block too large", [&] { return m.call(1, x(), row({4, 5})); }, "patchgather:blockTooLarge", large_msg},
+      {"third block too large", [&] { return m.call(1, x3(), row({1, 1, 4})); }, "patchgather:blockTooLarge",
        large_msg},
       {"empty X", [&] { return m.call(1, eh::make_double({0, 0}), row({1, 1})); },
-       "patchgather:blockSizeTooLarge", large_msg},
+       "patchgather:blockTooLarge", large_msg},
   });
 }
 
@@ -344,7 +344,7 @@ TEST(PatchScatter, MessagesInCheckingOrder) {
       {"step value", [&] { return m.call(1, b(), row({5, 5}), row({2, 2}), row({0, 2})); },
        "patchscatter:invalidStepSize", step_msg},
       {"block too large", [&] { return m.call(1, b(), row({5, 5}), row({6, 2})); },
-       "patchscatter:blockSizeTooLarge", large_msg},
+       "patchscatter:blockTooLarge", large_msg},
       {"B one short", [&] { return m.call(1, eh::make_double({1, 35}, iota(35)), row({5, 5}), row({2, 2}), row({2, 2})); },
        "patchscatter:tooFewElements", "B has fewer elements than block length times block count."},
       {"empty B with data", [&] { return m.call(1, eh::make_empty_with_data({0, 4}), row({2, 2}), row({1, 1})); },
@@ -374,7 +374,7 @@ TEST(PatchTally, MessagesInCheckingOrder) {
       {"block value", [&] { return m.call(1, row({5, 5}), row({-2, 1})); }, "patchtally:invalidBlockSize", block_msg},
       {"step value", [&] { return m.call(1, row({5, 5}), row({1, 1}), row({1, 0})); }, "patchtally:invalidStepSize",
        step_msg},
-      {"block too large", [&] { return m.call(1, row({5, 5}), row({5, 6})); }, "patchtally:blockSizeTooLarge",
+      {"block too large", [&] { return m.call(1, row({5, 5}), row({5, 6})); }, "patchtally:blockTooLarge",
        large_msg},
   });
 }

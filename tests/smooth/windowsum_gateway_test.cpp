@@ -57,43 +57,43 @@ const char *const range_message = "Radius must be finite, greater than -1 and wi
 std::vector<error_case> error_cases() {
   std::vector<error_case> c;
   const char *const inputs_message = "Three inputs are required: the image and the two radii.";
-  c.push_back({"no input", 1, {}, "windowsum:notEnoughInputs", inputs_message});
-  c.push_back({"image only", 1, args(twelve_image()), "windowsum:notEnoughInputs", inputs_message});
-  c.push_back({"one radius", 0, args(twelve_image(), eh::make_scalar(1)), "windowsum:notEnoughInputs",
+  c.push_back({"no input", 1, {}, "windowsum:invalidNumberOfInputs", inputs_message});
+  c.push_back({"image only", 1, args(twelve_image()), "windowsum:invalidNumberOfInputs", inputs_message});
+  c.push_back({"one radius", 0, args(twelve_image(), eh::make_scalar(1)), "windowsum:invalidNumberOfInputs",
                inputs_message});
   c.push_back({"two outputs", 2, image_with_radii(eh::make_scalar(1), eh::make_scalar(1)),
                "windowsum:tooManyOutputs", "Only one output is returned."});
   // The class is tested before the shape.
   c.push_back({"single 3-D", 1, args(eh::make_array(mxSINGLE_CLASS, {2, 2, 3}), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:invalidClass", class_message});
+               "windowsum:invalidImage", class_message});
   c.push_back({"int8", 1, args(eh::make_array(mxINT8_CLASS, {3, 3}), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:invalidClass", class_message});
+               "windowsum:invalidImage", class_message});
   c.push_back({"logical", 1, args(eh::make_array(mxLOGICAL_CLASS, {3, 3}), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:invalidClass", class_message});
+               "windowsum:invalidImage", class_message});
   c.push_back({"char", 1, args(eh::make_char("abc"), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:invalidClass", class_message});
+               "windowsum:invalidImage", class_message});
   c.push_back({"colour image", 1, args(eh::make_double({2, 2, 3}), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:notGrayScale", shape_message});
+               "windowsum:tooManyDimensions", shape_message});
   c.push_back({"4-D empty", 1, args(eh::make_double({0, 2, 1, 2}), eh::make_scalar(1), eh::make_scalar(1)),
-               "windowsum:notGrayScale", shape_message});
+               "windowsum:tooManyDimensions", shape_message});
   c.push_back({"sparse", 1, args(eh::make_sparse(3, 3, {{0, 0, 1.0}}), eh::make_scalar(1), eh::make_scalar(1)),
                "windowsum:sparseImage", "Sparse image is not supported."});
   // The image is judged before the radii.
   c.push_back({"bad image and radius", 1, args(eh::make_double({2, 2, 2}), eh::make_scalar(NAN), eh::make_scalar(1)),
-               "windowsum:notGrayScale", shape_message});
+               "windowsum:tooManyDimensions", shape_message});
   for (double bad : {double(NAN), inf, -inf, -1.0, -7.5, 1.8446744073709552e19, 1e300}) {
     c.push_back({"vertical radius out of range", 1, image_with_radii(eh::make_scalar(bad), eh::make_scalar(1)),
-                 "windowsum:radiusOutOfRange", range_message});
+                 "windowsum:invalidRadius", range_message});
     c.push_back({"horizontal radius out of range", 1, image_with_radii(eh::make_scalar(1), eh::make_scalar(bad)),
-                 "windowsum:radiusOutOfRange", range_message});
+                 "windowsum:invalidRadius", range_message});
   }
-  const char *const radius_message = "Radius must be a nonempty numeric array.";
+  const char *const radius_message = "Radius must be a real numeric scalar.";
   c.push_back({"empty radius", 1, image_with_radii(eh::make_double({0, 0}), eh::make_scalar(1)),
-               "windowsum:invalidRadius", radius_message});
+               "windowsum:radiusNotScalar", radius_message});
   c.push_back({"char radius", 1, image_with_radii(eh::make_scalar(1), eh::make_char("2")),
-               "windowsum:invalidRadius", radius_message});
+               "windowsum:radiusNotScalar", radius_message});
   c.push_back({"sparse radius", 1, image_with_radii(eh::make_sparse(1, 1, {{0, 0, 1.0}}), eh::make_scalar(1)),
-               "windowsum:invalidRadius", radius_message});
+               "windowsum:radiusNotScalar", radius_message});
   return c;
 }
 
