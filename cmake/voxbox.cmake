@@ -82,9 +82,26 @@ function(voxbox_add_library)
                                            $<INSTALL_INTERFACE:include>)
   find_package(Threads REQUIRED)
   target_link_libraries(voxbox PUBLIC Threads::Threads)
+  set(VOXBOX_WITH_OPENMP OFF)
   if(OpenMP_CXX_FOUND)
     target_link_libraries(voxbox PUBLIC OpenMP::OpenMP_CXX)
+    set(VOXBOX_WITH_OPENMP ON)
   endif()
+
+  # cmake --install: the library, its public headers and a package config, so
+  # that find_package(voxbox) works for a C++ user.
+  include(GNUInstallDirs)
+  include(CMakePackageConfigHelpers)
+  set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/voxbox)
+  install(TARGETS voxbox EXPORT voxboxTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(DIRECTORY ${VOXBOX_ROOT}/include/voxbox DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT voxboxTargets NAMESPACE voxbox:: DESTINATION ${config_dir})
+  configure_package_config_file(${VOXBOX_ROOT}/cmake/voxboxConfig.cmake.in
+                                ${CMAKE_BINARY_DIR}/voxboxConfig.cmake INSTALL_DESTINATION ${config_dir})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/voxboxConfigVersion.cmake
+                                   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/voxboxConfig.cmake ${CMAKE_BINARY_DIR}/voxboxConfigVersion.cmake
+          DESTINATION ${config_dir})
 endfunction()
 
 # voxbox_add_routine(NAME): the gateway mex/NAME.cpp over the library, built as
