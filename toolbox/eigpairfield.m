@@ -46,6 +46,11 @@
 %     [vx, vy, vz, value] = eigpairfield (A{:}, [], [], [], 100, 1e-6);
 %     % vx is about 1 and value about 2 everywhere
 %
+%   CAP and TOL must each be a real, dense scalar of a numeric class (double,
+%   single or an integer class) or logical (true counts as 1). A complex,
+%   sparse, char, cell or struct value, an empty array or one of more than one
+%   element is refused with its own identifier (capNotScalar, toleranceNotScalar).
+%
 %   Errors:
 %     eigpairfield:invalidNumberOfInputs  Fourteen inputs are required.
 %     eigpairfield:tooManyOutputs         At most four outputs are returned.

@@ -48,6 +48,12 @@
 %     [clean, noisy] = make_phantom ([96 96 64], 5);   % in demo/
 %     out = voldenoise (noisy, 5, 1, 5, 0);
 %
+%   V, F, H and RICIAN must each be a real, dense scalar of a numeric class (double,
+%   single or an integer class) or logical (true counts as 1). A complex,
+%   sparse, char, cell or struct value, an empty array or one of more than one
+%   element is refused with that argument's identifier (invalidSearchRadius, invalidBlockSize,
+%   invalidNoiseLevel, invalidRicianSwitch).
+%
 %   Errors:
 %     voldenoise:invalidNumberOfInputs  Exactly five inputs are required.
 %     voldenoise:tooManyOutputs         At most one output is allowed.

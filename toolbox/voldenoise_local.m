@@ -65,6 +65,12 @@
 %     [clean, ~, magnitude] = make_phantom ([96 96 64], 5);   % in demo/
 %     out = voldenoise_local (magnitude, 5, 1, 1);
 %
+%   V, F and RICIAN must each be a real, dense scalar of a numeric class (double,
+%   single or an integer class) or logical (true counts as 1). A complex,
+%   sparse, char, cell or struct value, an empty array or one of more than one
+%   element is refused with that argument's identifier (invalidSearchRadius, invalidBlockSize,
+%   invalidRicianSwitch).
+%
 %   Errors:
 %     voldenoise_local:invalidNumberOfInputs  Exactly four inputs are required.
 %     voldenoise_local:tooManyOutputs         At most one output is allowed.

@@ -10,8 +10,8 @@
 %
 %   X   2-D double array (a row, a column or empty included). A complex X is
 %       summed by its real part.
-%   RV  vertical radius, RH horizontal radius: the first element of each is
-%       read and truncated toward zero (1.7 acts as 1, -0.5 as 0).
+%   RV  vertical radius, RH horizontal radius: scalars, truncated toward
+%       zero (1.7 acts as 1, -0.5 as 0).
 %
 %   S is a real double array of the size of X. The sums are formed as running
 %   sums down each column, whose differences give the vertical window sums,
@@ -30,6 +30,11 @@
 %     windowsum(X, 1, 1)          % [12 27 45 36; 21 45 72 57; 16 33 51 40]
 %     n = windowsum(ones(size(X)), 1, 1);
 %     local_mean = windowsum(X, 1, 1) ./ n;
+%
+%   RV and RH must each be a real, dense scalar of a numeric class (double,
+%   single or an integer class) or logical (true counts as 1). A complex,
+%   sparse, char, cell or struct value, an empty array or one of more than one
+%   element is refused with windowsum:radiusNotScalar.
 %
 %   Errors:
 %     windowsum:invalidNumberOfInputs  Three inputs are required: the image and the two radii.
