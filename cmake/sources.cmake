@@ -8,9 +8,9 @@ set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp)
 set(VOXBOX_PATCH_SOURCES
   lib/patch/block_grid.cpp
-  lib/patch/extract_patches.cpp
-  lib/patch/accumulate_patches.cpp
-  lib/patch/count_coverage.cpp)
+  lib/patch/patchgather.cpp
+  lib/patch/patchscatter.cpp
+  lib/patch/patchtally.cpp)
 set(VOXBOX_SMOOTH_SOURCES
   lib/smooth/box_columns.cpp
   lib/smooth/box_filtering_vdir.cpp

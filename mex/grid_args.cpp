@@ -55,7 +55,7 @@ block_grid build_grid(const char *routine, const std::size_t n[3], const std::si
                       const std::size_t s[3]) {
   for (int d = 0; d < 3; ++d)
     if (n[d] < b[d]) gateway::fail(routine, "blockSizeTooLarge", "Block size too large.");
-  return make_block_grid(n, b, s);
+  return voxbox::make_block_grid(n, b, s);
 }
 
 void check_output_count(const char *routine, bool fits, std::size_t count) {

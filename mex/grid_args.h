@@ -8,9 +8,11 @@
 #include <cstddef>
 
 #include "mex/host_api.h"
-#include "patch/block_grid.h"
+#include "voxbox/patch.h"
 
 namespace patch {
+
+using voxbox::block_grid;
 
 // A size vector argument: the reason and message of its failures.
 struct vector_kind {

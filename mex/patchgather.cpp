@@ -1,8 +1,8 @@
 // patchgather(X, block size[, step size]): every block of the grid over X as
 // the columns of an L x N patch matrix.
 #include "mex/gateway.h"
-#include "patch/extract_patches.h"
 #include "mex/grid_args.h"
+#include "voxbox/patch.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void gather(int output_count, mxArray **outputs, int input_count, const mxArray 
   const bool fits = block_count(g, &cols) && gateway::checked_mul(rows, cols, &count);
   check_output_count(routine, fits, count);
   outputs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
-  extract_patches(mxGetPr(x), mxGetPr(outputs[0]), g);
+  voxbox::patchgather(mxGetPr(x), g, mxGetPr(outputs[0]));
 }
 
 }  // namespace

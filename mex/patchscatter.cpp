@@ -1,8 +1,8 @@
 // patchscatter(B, output matrix size, block size[, step size]): the columns of
 // the patch matrix B added back into a new array at their blocks' places.
 #include "mex/gateway.h"
-#include "patch/accumulate_patches.h"
 #include "mex/grid_args.h"
+#include "voxbox/patch.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void scatter(int output_count, mxArray **outputs, int input_count, const mxArray
   const mwSize extents[3] = {static_cast<mwSize>(n[0]), static_cast<mwSize>(n[1]),
                              static_cast<mwSize>(n[2])};
   outputs[0] = mxCreateNumericArray(static_cast<mwSize>(dims), extents, mxDOUBLE_CLASS, mxREAL);
-  accumulate_patches(mxGetPr(patches), mxGetPr(outputs[0]), g);
+  voxbox::patchscatter(mxGetPr(patches), g, mxGetPr(outputs[0]));
 }
 
 }  // namespace
