@@ -16,7 +16,10 @@ set(VOXBOX_SMOOTH_SOURCES
   lib/smooth/box_filtering_vdir.cpp
   lib/smooth/box_filtering_hdir.cpp
   lib/smooth/box_filtering.cpp
-  lib/smooth/box_filtering_fused.cpp)
+  lib/smooth/box_filtering_fused.cpp
+  lib/smooth/box_filtering_fused_sse2.cpp
+  lib/smooth/box_filtering_fused_avx2.cpp
+  lib/smooth/windowsum.cpp)
 set(VOXBOX_EIGPAIR_SOURCES
   lib/eigpair/vector_kernels.cpp
   lib/eigpair/eig_power.cpp

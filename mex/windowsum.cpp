@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "mex/gateway.h"
-#include "smooth/box_filtering.h"
+#include "voxbox/windowsum.h"
 
 namespace {
 
@@ -47,7 +47,6 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
     const std::size_t n = gateway::extent(image, 1);
     outputs[out_sums] = mxCreateNumericArray(2, mxGetDimensions(image), mxDOUBLE_CLASS, mxREAL);
     // An empty image has nothing to sum; its data pointer is not touched.
-    if (m == 0 || n == 0) return;
-    box_filtering_fused(m, n, mxGetPr(outputs[out_sums]), mxGetPr(image), rv, rh);
+    voxbox::windowsum(mxGetPr(image), m, n, rv, rh, mxGetPr(outputs[out_sums]));
   });
 }
