@@ -24,7 +24,7 @@ set(VOXBOX_EIGPAIR_SOURCES
   lib/eigpair/vector_kernels.cpp
   lib/eigpair/eig_power.cpp
   lib/eigpair/eigpair_units_scalar.cpp
-  lib/eigpair/max_eigpair.cpp
+  lib/eigpair/eigpair_field.cpp
   lib/eigpair/eigpair_lanes_sse2.cpp
   lib/eigpair/eigpair_lanes_avx2.cpp
   lib/eigpair/eigpair_lanes_avx512.cpp)

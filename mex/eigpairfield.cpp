@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "eigpair/max_eigpair.h"
 #include "mex/gateway.h"
+#include "voxbox/eigpair.h"
 
 namespace {
 
@@ -95,9 +95,9 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
       results[k] = mxGetPr(outputs[k]);
     }
 
-    const eigpair_field field{results[0], results[1], results[2], results[3],
+    const voxbox::eigpair_field field{results[0], results[1], results[2], results[3],
                               {data[0], data[1], data[2], data[3], data[4], data[5], data[6], data[7], data[8]},
                               data[9], data[10], data[11], M, N};
-    solve_eigpair_field(field, cap_steps(cap), tolerance, default_eigpair_plan());
+    voxbox::eigpairfield(field, cap_steps(cap), tolerance);
   });
 }

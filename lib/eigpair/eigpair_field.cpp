@@ -1,71 +1,44 @@
-#include "eigpair/max_eigpair.h"
+#include "eigpair/eigpair_field.h"
 
 #include <exception>
 #include <thread>
 #include <vector>
 
-#include "eigpair/eig_power.h"
+#include "core/cpu.h"
 #include "eigpair/eigpair_units.h"
 
 namespace {
 
-units_solver solver_for(lane_path path) {
+units_solver widest_solver() {
 #if defined(__x86_64__)
-  if (lane_path_supported(path)) {
-    switch (path) {
-      case lane_path::sse2: return solve_units_sse2;
-      case lane_path::avx2: return solve_units_avx2;
-      case lane_path::avx512: return solve_units_avx512;
-      case lane_path::scalar: break;
-    }
-  }
-#else
-  (void)path;
+  if (voxbox::cpu::has_avx512f()) return solve_units_avx512;
+  if (voxbox::cpu::has_avx2()) return solve_units_avx2;
+  if (voxbox::cpu::has_sse2()) return solve_units_sse2;
 #endif
   return solve_units_scalar;
 }
 
 }  // namespace
 
-bool lane_path_supported(lane_path path) {
-  switch (path) {
-    case lane_path::scalar: return true;
-#if defined(__x86_64__)
-    case lane_path::sse2: return true;
-    case lane_path::avx2: return __builtin_cpu_supports("avx2");
-    case lane_path::avx512: return __builtin_cpu_supports("avx512f");
-#else
-    default: return false;
-#endif
-  }
-  return false;
+eigpair_threads default_eigpair_threads() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return {count == 0 ? 1 : count, 16384};
 }
 
-eigpair_plan default_eigpair_plan() {
-  eigpair_plan plan{lane_path::scalar, std::thread::hardware_concurrency(), 16384};
-  for (lane_path p : {lane_path::sse2, lane_path::avx2, lane_path::avx512})
-    if (lane_path_supported(p)) plan.path = p;
-  if (plan.threads == 0) plan.threads = 1;
-  return plan;
-}
-
-void solve_eigpair_field(const eigpair_field &field, std::uint64_t cap, double tolerance,
-                         const eigpair_plan &plan) {
-  // Set before any worker starts; workers only read them.
-  g_tole = tolerance;
-  g_nite = cap;
+void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits &limits,
+                         const eigpair_threads &plan) {
   if (field.rows == 0 || field.cols == 0) return;
 
   const bool warm = !(field.sx && field.sy && field.sz);
-  const eigpair_work work{field, warm, warm ? field.rows : 1};
+  const eigpair_work work{field, limits, warm, warm ? field.rows : 1};
   const std::uint64_t units = warm ? field.cols : field.rows * field.cols;
   // The lanes need at least one step; a cap of 0 is the reference's affair.
-  const units_solver solve = cap == 0 ? solve_units_scalar : solver_for(plan.path);
+  const units_solver solve = limits.cap == 0 ? solve_units_scalar : widest_solver();
 
   std::uint64_t threads = plan.min_elements_per_thread == 0
                               ? units
                               : (field.rows * field.cols) / plan.min_elements_per_thread;
-  if (threads > plan.threads) threads = plan.threads;
+  if (threads > plan.most) threads = plan.most;
   if (threads > units) threads = units;
   if (threads < 1) threads = 1;
 
@@ -87,21 +60,6 @@ void solve_eigpair_field(const eigpair_field &field, std::uint64_t cap, double t
   for (std::thread &w : workers) w.join();
 }
 
-void find_max_eigpair_multi(double *vx, double *vy, double *vz, double *value, const double *a11,
-                            const double *a12, const double *a13, const double *a21, const double *a22,
-                            const double *a23, const double *a31, const double *a32, const double *a33,
-                            const double *sx, const double *sy, const double *sz, std::uint64_t M,
-                            std::uint64_t N, std::uint64_t cap, double tolerance) {
-  const eigpair_field field{vx, vy, vz, value, {a11, a12, a13, a21, a22, a23, a31, a32, a33},
-                            sx, sy, sz, M, N};
-  solve_eigpair_field(field, cap, tolerance, default_eigpair_plan());
-}
-
-void find_max_eigpair(double *vx, double *vy, double *vz, double *value, const double *a11,
-                      const double *a12, const double *a13, const double *a21, const double *a22,
-                      const double *a23, const double *a31, const double *a32, const double *a33,
-                      const double *sx, const double *sy, const double *sz, std::uint64_t count,
-                      std::uint64_t cap, double tolerance) {
-  find_max_eigpair_multi(vx, vy, vz, value, a11, a12, a13, a21, a22, a23, a31, a32, a33, sx, sy, sz,
-                         count, 1, cap, tolerance);
+void voxbox::eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance) {
+  solve_eigpair_field(field, {cap, tolerance}, default_eigpair_threads());
 }
