@@ -20,10 +20,10 @@ struct ops {
   static void fence() { _mm_sfence(); }
   static vec add(vec a, vec b) { return _mm256_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm256_sub_pd(a, b); }
-  // NaN lanes replaced by the positive quiet NaN.
-  static vec canonical(vec v) {
-    return _mm256_blendv_pd(v, _mm256_set1_pd(__builtin_nan("")), _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
-  }
+  // Lane masks: all ones where v is NaN; either of two; any lane set.
+  static vec nan_lanes(vec v) { return _mm256_cmp_pd(v, v, _CMP_UNORD_Q); }
+  static vec either(vec a, vec b) { return _mm256_or_pd(a, b); }
+  static bool any(vec mask) { return _mm256_movemask_pd(mask) != 0; }
   // Rows y and y + 1 of the four columns at p, p + m, p + 2 m, p + 3 m: each
   // 128-bit half holds two rows of one column, so the in-lane unpacks turn
   // [a0 a1 | c0 c1] and [b0 b1 | d0 d1] into [a0 b0 c0 d0] and [a1 b1 c1 d1].

@@ -19,11 +19,10 @@ struct ops {
   static void fence() { _mm_sfence(); }
   static vec add(vec a, vec b) { return _mm_add_pd(a, b); }
   static vec sub(vec a, vec b) { return _mm_sub_pd(a, b); }
-  // NaN lanes replaced by the positive quiet NaN.
-  static vec canonical(vec v) {
-    const vec nan = _mm_cmpunord_pd(v, v);
-    return _mm_or_pd(_mm_andnot_pd(nan, v), _mm_and_pd(nan, _mm_set1_pd(__builtin_nan(""))));
-  }
+  // Lane masks: all ones where v is NaN; either of two; any lane set.
+  static vec nan_lanes(vec v) { return _mm_cmpunord_pd(v, v); }
+  static vec either(vec a, vec b) { return _mm_or_pd(a, b); }
+  static bool any(vec mask) { return _mm_movemask_pd(mask) != 0; }
   // Rows y and y + 1 of the two columns at p and p + m, as one vector per row.
   static void load_rows(const double *p, std::size_t m, vec *row0, vec *row1) {
     const vec a = _mm_loadu_pd(p), b = _mm_loadu_pd(p + m);

@@ -9,7 +9,7 @@
 // Each lane of a vector belongs to its own element and is computed in that
 // element's scalar order; only independent elements share a vector. Additions
 // may be commuted by the compiler, which changes a NaN's sign or payload only:
-// every output goes through ops::canonical.
+// every NaN output is rewritten as the positive quiet NaN.
 #ifndef VOXBOX_SMOOTH_BOX_FILTERING_FUSED_STEPS_H
 #define VOXBOX_SMOOTH_BOX_FILTERING_FUSED_STEPS_H
 
@@ -87,15 +87,24 @@ inline void row_sums_rows(const row_step &s, std::size_t begin, std::size_t end)
   if (s.out != nullptr)
     for (; y < end && reinterpret_cast<std::uintptr_t>(s.out + y) % (ops::width * sizeof(double)) != 0; ++y) one(y);
   const typename ops::vec last = ops::broadcast(s.last);
+  // NaN outputs are rare: the vector rows only note them, and are rewritten
+  // afterwards when there were any.
+  typename ops::vec nan_seen = ops::zero();
+  const std::size_t vectors_from = y;
   for (; y + ops::width <= end; y += ops::width) {
     const typename ops::vec below = edge_moves ? ops::load(cs + y + s.r) : last;
     const typename ops::vec sum =
         ops::add(ops::load(s.prev + y), subtracts ? ops::sub(below, ops::load(cs + y - s.r - 1)) : below);
     ops::store(s.cur + y, sum);
     if (s.ahead != nullptr && y % 8 < ops::width) __builtin_prefetch(s.ahead + y);
-    if (s.out != nullptr)
-      ops::stream(s.out + y, ops::canonical(s.lo != nullptr ? ops::sub(sum, ops::load(s.lo + y)) : sum));
+    if (s.out != nullptr) {
+      const typename ops::vec out = s.lo != nullptr ? ops::sub(sum, ops::load(s.lo + y)) : sum;
+      nan_seen = ops::either(nan_seen, ops::nan_lanes(out));
+      ops::stream(s.out + y, out);
+    }
   }
+  if (ops::any(nan_seen))
+    for (std::size_t z = vectors_from; z < y; ++z) s.out[z] = canonical_nan(s.out[z]);
   for (; y < end; ++y) one(y);
 }
 
