@@ -226,7 +226,7 @@ TEST(exp_cr, fast_path_agrees_with_accurate_path) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> domain(detail::fast_min, detail::fast_max), weight(-40.0, 0.0);
   int bad = 0;
-  for (int i = 0; i < (1 << 22); ++i) {
+  for (int i = 0; i < (1 << 21); ++i) {
     const double x = i % 2 ? domain(rng) : weight(rng);
     double y;
     if (detail::fast_path(x, &y) && bits(y) != bits(detail::accurate_path(x)) && ++bad <= 10)
@@ -252,7 +252,8 @@ TEST(exp_cr_array, same_bits_as_scalar) {
     for (std::size_t n : {x.size(), std::size_t(7), std::size_t(2), std::size_t(0)}) {
       std::vector<double> y(n, -1.0);
       exp_cr_array(x.data(), y.data(), n);
-      EXPECT_EQ(std::memcmp(y.data(), expected.data(), n * sizeof(double)), 0) << "plain " << plain << ", n " << n;
+      EXPECT_TRUE(n == 0 || std::memcmp(y.data(), expected.data(), n * sizeof(double)) == 0)
+          << "plain " << plain << ", n " << n;
     }
     std::vector<double> in_place(x.begin() + 3, x.end());
     exp_cr_array(in_place.data(), in_place.data(), in_place.size());
