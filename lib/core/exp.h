@@ -12,12 +12,17 @@
 //   about 3 arguments in 10^5.
 // - The remaining arguments, and every result near overflow or in the
 //   subnormal range, take an accurate path in 192-bit fixed point whose error
-//   is below 2^-154 relative (derived in exp_accurate.cpp). Published
-//   exhaustive worst-case searches for the double exponential put no e^x
-//   closer than about 2^-110 relative to a midpoint (the hardest argument is
-//   0x1.9e9cbbfd6080bp-31); the 44-bit margin makes its rounding correct.
-// - Tests compare both paths separately with 1,000,000 mpmath results, the
-//   hardest known arguments and the thresholds (tests/core/exp_test.cpp).
+//   is below 2^-154 relative (derived in exp_accurate.cpp). The published
+//   exhaustive searches for the worst cases of the double exponential find no
+//   normal e^x closer than about 2^-110 relative to a midpoint (the hardest
+//   argument, 0x1.9e9cbbfd6080bp-31, is 2^-57.6 ulp from one): 44 bits of
+//   margin. For subnormal results we know of no such search; a wrong
+//   rounding there would need e^x within 2^-154 of a midpoint.
+// - Tests hold both paths separately to mpmath: 1,000,000 arguments over the
+//   whole range, thresholds, subnormal results, the hardest arguments known,
+//   and the accurate path's unrounded value (tests/core/exp_test.cpp). Off
+//   line, the fast path agreed with the accurate path on 2^28 random and
+//   2^27 consecutive arguments.
 // Special values follow the C standard: exp(NaN) is a quiet NaN,
 // exp(-inf) = +0, exp(+inf) = +inf, exp(+-0) = 1; the result overflows to
 // +inf above 0x1.62e42fefa39efp+9 and is +0 below -0x1.74910d52d3051p+9.
