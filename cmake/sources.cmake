@@ -5,7 +5,11 @@
 # instruction set's variant of a kernel: it is built on x86-64 only, with that
 # instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
 set(VOXBOX_CORE_SOURCES
-  lib/core/cpu.cpp)
+  lib/core/cpu.cpp
+  lib/core/exp.cpp
+  lib/core/exp_accurate.cpp
+  lib/core/exp_data.cpp
+  lib/core/exp_avx2.cpp)
 set(VOXBOX_CHECKS_SOURCES
   lib/checks/messages.cpp
   lib/checks/arg_rules.cpp
