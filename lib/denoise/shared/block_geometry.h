@@ -26,7 +26,7 @@ static inline bool block_inside(int32_t x, int32_t y, int32_t z, int32_t f, int3
 }
 
 // (2f+1)^3, the divisor of the block distances (below 2^31 for every
-// half-size the gateways let through).
+// half-size voxbox/denoise.h allows).
 static inline double block_element_count(int32_t f) {
   const int32_t w = 2 * f + 1;
   return static_cast<double>(w * w * w);
