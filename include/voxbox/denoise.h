@@ -33,7 +33,8 @@ struct voldenoise_local_params {
 // of its own and merged in a fixed order, so the bits do not depend on the
 // scheduling; two calls may run at once.
 void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out);
-void voldenoise_local(const volume_view &volume, const voldenoise_local_params &params, double *out);
+void voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
+                      double *out);
 
 }  // namespace voxbox
 

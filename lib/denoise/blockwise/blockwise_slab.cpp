@@ -50,7 +50,8 @@ void measure_gathered(const blockwise_slab_task &t, const centre_state &c, worke
       s.inside[n_inside] = s.index[m];
       s.inside_slot[n_inside++] = m;
     } else {
-      s.distance[m] = block_distance(t.volume, c.x, c.y, c.z, n[0], n[1], n[2], t.f, t.nx, t.ny, t.nz);
+      s.distance[m] =
+          block_distance(t.volume, c.x, c.y, c.z, n[0], n[1], n[2], t.f, t.nx, t.ny, t.nz);
     }
   }
   block_distances_inside(t.volume, c.p, s.inside.data(), n_inside, t.f, t.nx, t.ny,

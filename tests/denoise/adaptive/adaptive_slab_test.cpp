@@ -308,8 +308,12 @@ TEST(voldenoise_local, two_calls_at_once_each_give_their_own_bits) {
   const std::vector<double> want_a = library_denoise(a, sa, 2, 1, true),
                             want_b = library_denoise(b, sb, 3, 2, false);
   std::vector<double> got_a(sa.count()), got_b(sb.count());
-  std::thread ta([&] { voxbox::voldenoise_local({a.data(), sa.nx, sa.ny, sa.nz}, {2, 1, true}, got_a.data()); });
-  std::thread tb([&] { voxbox::voldenoise_local({b.data(), sb.nx, sb.ny, sb.nz}, {3, 2, false}, got_b.data()); });
+  std::thread ta([&] {
+    voxbox::voldenoise_local({a.data(), sa.nx, sa.ny, sa.nz}, {2, 1, true}, got_a.data());
+  });
+  std::thread tb([&] {
+    voxbox::voldenoise_local({b.data(), sb.nx, sb.ny, sb.nz}, {3, 2, false}, got_b.data());
+  });
   ta.join();
   tb.join();
   EXPECT_TRUE(same_bits(got_a, want_a));
