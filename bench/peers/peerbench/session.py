@@ -51,10 +51,9 @@ class Session:
             octave.stop()
         shutil.rmtree(self.scratch, ignore_errors=True)
 
-    def load(self, name, array, dims=None):
+    def load(self, name, array):
         """Give every Octave process the array as NAME (extents: the NumPy shape reversed)."""
-        if dims is None:
-            dims = list(reversed(array.shape)) if array.ndim > 1 else [array.size, 1]
+        dims = list(reversed(array.shape)) if array.ndim > 1 else [array.size, 1]
         for octave in self.octaves:
             octave.load(name, array, dims)
 

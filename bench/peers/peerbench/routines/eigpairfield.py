@@ -68,7 +68,7 @@ def workload(s, case):
                          note="stacking the (N, 3, 3) array included")
     replica = s.python_peer("NumPy power iteration, vectorised", lambda: numpy_power(a, cap, tol), reps=3,
                             keep=True, note="same stopping rule and order of operations")
-    count = case["eig_loop_elements"]
+    count = min(case["eig_loop_elements"], a[0].size)
     call = "eigpairfield(A11, ..., A33, {}, " + f"{cap}, {tol:g})"
     rows = (s.ours(call.format("SX, SY, SZ"), "eigpairfield", 4, entries + ["$SX", "$SY", "$SZ", str(cap), repr(tol)],
                    verify=against(eigh, replica), note="explicit start (1, 1, 1)/sqrt(3)")
