@@ -1,0 +1,1 @@
+"""One module per routine; workload(session, case) times one case of workloads.json."""
