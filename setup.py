@@ -5,6 +5,7 @@ script read too. A file named *_avx2.cpp or *_avx512.cpp is one instruction
 set's variant of a kernel: it is compiled on x86-64 only, alone with its flag.
 """
 
+import glob
 import os
 import platform
 import re
@@ -72,6 +73,9 @@ def extension():
         "voxbox._core",
         sources=binding + sources,
         include_dirs=["include", "lib", ".", pybind11.get_include()],
+        # A changed header rebuilds the extension.
+        depends=sorted(glob.glob("python/src/*.h") + glob.glob("include/voxbox/*.h")
+                       + glob.glob("lib/**/*.h", recursive=True) + glob.glob("lib/**/*.inc", recursive=True)),
         language="c++",
         extra_compile_args=COMPILE_FLAGS,
         extra_link_args=LINK_FLAGS,
@@ -82,5 +86,6 @@ os.chdir(ROOT)  # the source paths are relative to the project root
 setup(
     ext_modules=[extension()],
     cmdclass={"build_ext": build_isa_ext},
-    options={"build": {"build_base": os.path.join("build", "python-build")}},
+    # Apart from the CMake trees; a sanitizer build keeps its own objects.
+    options={"build": {"build_base": os.path.join("build", "python-build" + (f"-{SANITIZE}" if SANITIZE else ""))}},
 )

@@ -26,6 +26,10 @@ def _with(items, index, value):
     return items
 
 
+def _sparse_eye(n):
+    return pytest.importorskip("scipy.sparse").eye(n, format="csc")
+
+
 # (routine, identifier's reason, call, input number in the message or None)
 CASES = [
     ("patchgather", "invalidNumberOfInputs", lambda: voxbox.patchgather(X, None), None),
@@ -62,7 +66,9 @@ CASES = [
     ("windowsum", "invalidImage", lambda: voxbox.windowsum("text", 1, 1), None),
     ("windowsum", "invalidImage", lambda: voxbox.windowsum(np.array([None]), 1, 1), None),
     ("windowsum", "tooManyDimensions", lambda: voxbox.windowsum(np.ones((2, 2, 2)), 1, 1), None),
+    ("windowsum", "sparseImage", lambda: voxbox.windowsum(_sparse_eye(4), 1, 1), None),
     ("windowsum", "radiusNotScalar", lambda: voxbox.windowsum(X, [1, 2], 1), None),
+    ("windowsum", "radiusNotScalar", lambda: voxbox.windowsum(X, _sparse_eye(1), 1), None),
     ("windowsum", "radiusNotScalar", lambda: voxbox.windowsum(X, 1, S), None),
     ("windowsum", "radiusNotScalar", lambda: voxbox.windowsum(X, 1, "a"), None),
     ("windowsum", "radiusNotScalar", lambda: voxbox.windowsum(X, np.empty(0), 1), None),
@@ -138,19 +144,14 @@ def test_every_documented_identifier_is_drawn(routine):
     assert reachable <= drawn
 
 
-def test_sparse_image_refused():
-    sparse = pytest.importorskip("scipy.sparse")
-    with pytest.raises(voxbox.VoxboxError) as caught:
-        voxbox.windowsum(sparse.eye(4, format="csc"), 1, 1)
-    assert caught.value.identifier == "windowsum:sparseImage"
-
-
 # Memory the library cannot have mid-call (std::bad_alloc): a child process
 # with its address space capped just above its use plus the result and some
 # slack, so the result is created and the routine's work memory is not.
 # identifier -> (input, call on x, result bytes)
 MEMORY_CASES = {
     "windowsum:outOfMemory": ("np.zeros((2_000_000, 4), order='F')", "voxbox.windowsum(x, 0, 1)", 64e6),
+    "eigpairfield:outOfMemory": ("[np.ones((1000, 1000), order='F')] * 9",
+                                 "voxbox.eigpairfield(*x, cap=1, tolerance=0)", 0),
     "voldenoise:outOfMemory": ("np.ones((256, 256, 64), order='F')", "voxbox.voldenoise(x, 1, 1, 1.0)", 32e6),
     "voldenoise_local:outOfMemory": ("np.ones((256, 256, 64), order='F')", "voxbox.voldenoise_local(x, 1, 1)", 32e6),
 }

@@ -125,6 +125,8 @@ def write_volume(path: str, image, data: np.ndarray, dtype: str) -> None:
             os.remove(temporary)
         if isinstance(e, OSError):
             raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
+        if isinstance(e, Exception):  # nibabel's own, e.g. no scaling for NaN into integers
+            raise Refused(f"{path}: cannot write as {dtype} ({e})") from None
         raise
 
 
