@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          octave liboctave-dev)
+          octave liboctave-dev python3-mpmath)
 # The Python package (built offline into a venv) and its tests and command line.
 packages+=(python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
            python3-numpy python3-pytest python3-nibabel)
