@@ -89,7 +89,7 @@ def test_result_shapes():
     assert voxbox.voldenoise_local(np.ones((3, 0, 2))).shape == (3, 0, 2)
     assert voxbox.patchgather(np.ones((6, 5, 4)), [2, 2, 2]).shape == (8, 5 * 4 * 3)
     assert voxbox.patchtally((6, 5, 4), (2, 2, 2)).shape == (6, 5, 4)
-    assert voxbox.patchscatter(np.ones(3 * 4), [4, 5], [3, 1], [1, 2]).shape == (4, 5)
+    assert voxbox.patchscatter(np.ones(3 * 6), [4, 5], [3, 1], [1, 2]).shape == (4, 5)
     a = [np.ones((4, 5, 2))] * 9
     assert [r.shape for r in voxbox.eigpairfield(*a, cap=3, tolerance=0)] == [(4, 5)] * 4
     assert [r.shape for r in voxbox.eigpairfield(*[np.ones(6)] * 9, cap=3, tolerance=0)] == [(6,)] * 4
