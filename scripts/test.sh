@@ -113,11 +113,12 @@ else
 fi
 
 stage "Python package under AddressSanitizer"
-# Python is not built with the sanitizer: its runtime is preloaded. Python's
-# own allocations outlive the run by design, hence no leak check; NumPy must
-# see NULL for sizes it cannot have, as without the sanitizer.
+# Python is not built with the sanitizer: its runtime is preloaded, with the
+# C++ runtime, whose throw it intercepts. Python's own allocations outlive the
+# run by design, hence no leak check; NumPy must see NULL for sizes it cannot
+# have, as without the sanitizer.
 if VOXBOX_SANITIZE=address bash scripts/install_python.sh "$root/build/venv-asan"; then
-  LD_PRELOAD=$(gcc -print-file-name=libasan.so) \
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so)" \
     ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1 \
     build/venv-asan/bin/python "${pytest_args[@]}" 2>&1 | tee build/pytest-asan.log
   count_pytest build/pytest-asan.log "${PIPESTATUS[0]}"
