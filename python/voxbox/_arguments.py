@@ -33,7 +33,10 @@ def octave_extents(shape: Sequence[int]) -> Tuple[int, ...]:
 
 def as_double(values: np.ndarray) -> np.ndarray:
     """values as an aligned Fortran-ordered float64 array, copied only when needed."""
-    return np.require(values, dtype=np.float64, requirements=["F_CONTIGUOUS", "ALIGNED"])
+    flags = values.flags
+    if values.dtype == np.float64 and flags.f_contiguous and flags.aligned:
+        return values
+    return np.array(values, dtype=np.float64, order="F")
 
 
 def _is_sparse(value: Any) -> bool:
@@ -43,6 +46,11 @@ def _is_sparse(value: Any) -> bool:
 
 def describe(value: Any) -> Description:
     """The description of one argument, converting real numeric data once."""
+    if type(value) in (float, int, bool):  # the common scalar, without NumPy's inference
+        try:
+            return ("double", False, False, (1, 1), np.array(float(value)))
+        except OverflowError:  # an int beyond every double: as NumPy sees it
+            pass
     if isinstance(value, (str, bytes)):
         return ("char", False, False, (1, len(value)), None)
     if _is_sparse(value):
