@@ -39,6 +39,12 @@ def library_sources():
     return sources
 
 
+def project_version():
+    """The version of CMakeLists.txt's project(), the one version of voxbox."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(voxbox\s+VERSION\s+([0-9.]+)", f.read()).group(1)
+
+
 def isa_of(source):
     match = re.search(r"_(sse2|avx2|avx512)\.cpp$", source)
     return match.group(1) if match else None
@@ -84,6 +90,7 @@ def extension():
 
 os.chdir(ROOT)  # the source paths are relative to the project root
 setup(
+    version=project_version(),
     ext_modules=[extension()],
     cmdclass={"build_ext": build_isa_ext},
     # Apart from the CMake trees; a sanitizer build keeps its own objects.

@@ -9,6 +9,8 @@ rules, identifiers and messages as the Octave modules, raising
 results are the same bits as Octave's, on any machine and thread count.
 """
 
+from importlib.metadata import version as _version
+
 from ._errors import VoxboxError, VoxboxMemoryError
 from ._denoise import voldenoise, voldenoise_local
 from ._eigpair import eigpairfield
@@ -17,4 +19,4 @@ from ._smooth import windowsum
 
 __all__ = ["VoxboxError", "VoxboxMemoryError", "patchgather", "patchscatter", "patchtally",
            "windowsum", "eigpairfield", "voldenoise", "voldenoise_local"]
-__version__ = "0.2.0"
+__version__ = _version("voxbox")

@@ -53,7 +53,8 @@ def build_parser() -> argparse.ArgumentParser:
                    help="local: adaptive strength, needs no noise level (default); "
                         "blockwise: fixed strength from --sigma")
     d.add_argument("--sigma", type=float, metavar="S",
-                   help="noise standard deviation in the file's (scaled) units; required for blockwise")
+                   help="noise standard deviation in the file's (scaled) units; required by "
+                        "--method blockwise, refused by local")
     model = d.add_mutually_exclusive_group()
     model.add_argument("--rician", dest="rician", action="store_true",
                        help="magnitude data (MR magnitude images): remove the Rician noise bias")
