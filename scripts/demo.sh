@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the toolbox for GNU Octave and
-# runs the demo, which prints a summary and writes PNG figures to build/demo/.
+# runs the demo, which prints a summary and writes PNG figures to build/demo/;
+# then installs the Python package into build/venv and runs its demo.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,3 +10,6 @@ mkdir -p build
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 octave-cli --norc --quiet --no-window-system \
   --eval "addpath('$root/build/toolbox'); addpath('$root/demo'); run_demo('$root/build/demo');"
+
+bash scripts/install_python.sh "$root/build/venv"
+"$root/build/venv/bin/python" demo/python_demo.py "$root/build/demo/python"

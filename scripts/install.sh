@@ -6,6 +6,9 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
           octave liboctave-dev python3-mpmath)
+# The Python package (built offline into a venv) and its tests and command line.
+packages+=(python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
+           python3-numpy python3-pytest python3-nibabel)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libopencv-dev libeigen3-dev python3-numpy python3-scipy python3-skimage
              python3-opencv python3-sklearn octave-image)

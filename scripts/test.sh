@@ -3,7 +3,10 @@
 #   1. builds the toolbox and runs the unit tests and the Octave tests (ctest),
 #   2. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. runs the threaded tests under ThreadSanitizer,
-#   4. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20).
+#   4. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
+#   5. installs the Python package into build/venv and runs pytest on it (compared
+#      with the Octave modules of stage 1), then again with its extension under
+#      AddressSanitizer (build/venv-asan).
 # Ends with one line "tests: N passed, M failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -77,6 +80,48 @@ if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelW
       failed=$((failed + 1))
     fi
   done
+else
+  failed=$((failed + 1))
+fi
+
+stage "Python package (pytest on the installed package)"
+count_pytest() {  # reads pytest's closing line; status 5 means no test was collected
+  local summary
+  summary=$(tail -n 1 "$1")
+  if (($2 == 5)); then
+    echo "no Python tests collected"
+    return
+  fi
+  local p f e
+  p=$(grep -oE '[0-9]+ passed' <<<"$summary" | grep -oE '[0-9]+' || true)
+  f=$(grep -oE '[0-9]+ failed' <<<"$summary" | grep -oE '[0-9]+' || true)
+  e=$(grep -oE '[0-9]+ errors?' <<<"$summary" | grep -oE '[0-9]+' || true)
+  if [[ -z "$p$f$e" ]]; then
+    failed=$((failed + 1))
+  else
+    passed=$((passed + ${p:-0}))
+    failed=$((failed + ${f:-0} + ${e:-0}))
+    if (($2 != 0)) && [[ -z "$f$e" ]]; then failed=$((failed + 1)); fi
+  fi
+}
+pytest_args=(-m pytest python/tests -q -p no:cacheprovider)
+if bash scripts/install_python.sh "$root/build/venv"; then
+  VOXBOX_TOOLBOX="$root/build/toolbox" build/venv/bin/python "${pytest_args[@]}" 2>&1 | tee build/pytest.log
+  count_pytest build/pytest.log "${PIPESTATUS[0]}"
+else
+  failed=$((failed + 1))
+fi
+
+stage "Python package under AddressSanitizer"
+# Python is not built with the sanitizer: its runtime is preloaded, with the
+# C++ runtime, whose throw it intercepts. Python's own allocations outlive the
+# run by design, hence no leak check; NumPy must see NULL for sizes it cannot
+# have, as without the sanitizer.
+if VOXBOX_SANITIZE=address bash scripts/install_python.sh "$root/build/venv-asan"; then
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so)" \
+    ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1 \
+    build/venv-asan/bin/python "${pytest_args[@]}" 2>&1 | tee build/pytest-asan.log
+  count_pytest build/pytest-asan.log "${PIPESTATUS[0]}"
 else
   failed=$((failed + 1))
 fi

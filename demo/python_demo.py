@@ -1,0 +1,105 @@
+"""voxbox from Python: every routine on generated data, and the NIfTI command line.
+
+    python demo/python_demo.py OUTDIR
+
+Prints a summary and writes python_denoise.png (middle slice: clean | noisy |
+voldenoise | voldenoise_local) and the NIfTI files of the command line run
+into OUTDIR.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+import numpy as np
+
+import voxbox
+
+
+def phantom(shape):
+    """Nested ellipsoids, values 25 to 100 on a background of 0, over -1 .. 1 on every axis."""
+    x, y, z = np.meshgrid(*(np.linspace(-1, 1, n) for n in shape), indexing="ij")
+    clean = np.zeros(shape, order="F")
+    for cx, cy, cz, rx, ry, rz, value in [(0, 0, 0, .9, .8, .85, 40), (0, 0, 0, .8, .7, .75, 70),
+                                          (-.25, .05, 0, .12, .35, .3, 25), (.25, .05, 0, .12, .35, .3, 25),
+                                          (0, -.45, .2, .15, .1, .15, 100), (.35, .45, -.3, .1, .1, .1, 55)]:
+        clean[((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 + ((z - cz) / rz) ** 2 <= 1] = value
+    return clean
+
+
+def write_png(path, image):
+    """An 8-bit grey PNG of image (values 0 .. 100)."""
+    pixels = np.clip(image / 100 * 255, 0, 255).astype(np.uint8)
+    rows = b"".join(b"\0" + row.tobytes() for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", pixels.shape[1], pixels.shape[0], 8, 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+                + chunk(b"IEND", b""))
+
+
+def timed(f, *args, **kwargs):
+    start = time.perf_counter()
+    result = f(*args, **kwargs)
+    return result, time.perf_counter() - start
+
+
+def main(outdir):
+    os.makedirs(outdir, exist_ok=True)
+    rng = np.random.default_rng(5)
+    print(f"voxbox {voxbox.__version__} from Python; files go to {outdir}")
+
+    image = np.asfortranarray(rng.random((512, 512)))
+    p, t = timed(voxbox.patchgather, image, [8, 8], [4, 4])
+    back = voxbox.patchscatter(p, image.shape, [8, 8], [4, 4]) / voxbox.patchtally(image.shape, [8, 8], [4, 4])
+    print(f"patchgather 512x512, 8x8 blocks, step 4: {p.shape[0]} x {p.shape[1]} patches in {t * 1e3:.1f} ms; "
+          f"scatter / tally gives the image back: {np.allclose(back, image)}")
+
+    sums, t = timed(voxbox.windowsum, image, 5, 5)
+    counts = voxbox.windowsum(np.ones(image.shape), 5, 5)
+    print(f"windowsum 512x512, 11x11 windows: {t * 1e3:.1f} ms; local mean range "
+          f"{(sums / counts).min():.3f} .. {(sums / counts).max():.3f}")
+
+    # A field of symmetric matrices with a known dominant axis, (1, 2, 2)/3 with eigenvalue 9.
+    axis = np.array([1.0, 2.0, 2.0]) / 3
+    matrix = 9 * np.outer(axis, axis) + np.eye(3)
+    a = [np.full((300, 300), matrix[r, c]) + 1e-3 * rng.standard_normal((300, 300))
+         for r in range(3) for c in range(3)]
+    (vx, vy, vz, value), t = timed(voxbox.eigpairfield, *a, cap=100, tolerance=1e-12)
+    print(f"eigpairfield 300x300 field: {t * 1e3:.1f} ms; median eigenvalue {np.median(value):.4f} (10 expected), "
+          f"median |v . axis| {np.median(np.abs(vx * axis[0] + vy * axis[1] + vz * axis[2])):.6f}")
+
+    sigma = 5.0
+    clean = phantom((64, 64, 48))
+    noisy = clean + sigma * rng.standard_normal(clean.shape)
+    psnr = lambda v: 10 * np.log10(100 ** 2 / np.mean((v - clean) ** 2))  # noqa: E731
+    blockwise, t1 = timed(voxbox.voldenoise, noisy, 5, 1, sigma)
+    local, t2 = timed(voxbox.voldenoise_local, noisy, 5, 1)
+    print(f"voldenoise 64x64x48 phantom, sigma {sigma:g}: PSNR {psnr(noisy):.2f} -> {psnr(blockwise):.2f} dB "
+          f"({t1:.2f} s); voldenoise_local: {psnr(local):.2f} dB ({t2:.2f} s)")
+    k = clean.shape[2] // 2
+    figure = os.path.join(outdir, "python_denoise.png")
+    write_png(figure, np.hstack([v[:, :, k] for v in (clean, noisy, blockwise, local)]))
+    print(f"  figure: {figure} (clean | noisy | voldenoise | voldenoise_local)")
+
+    try:
+        import nibabel as nib
+    except ImportError:
+        print("command line: skipped (nibabel is not installed)")
+        return
+    source, target = os.path.join(outdir, "noisy.nii.gz"), os.path.join(outdir, "denoised.nii.gz")
+    nib.save(nib.Nifti1Image(noisy.astype(np.float32), np.diag([1.2, 1.2, 2.0, 1.0])), source)
+    command = [sys.executable, "-m", "voxbox", "denoise", source, target, "--search-radius", "3"]
+    print("command line: " + " ".join(["python3"] + command[1:]))
+    run = subprocess.run(command, capture_output=True, text=True)
+    print("  " + (run.stdout or run.stderr).strip())
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else os.path.join("build", "demo", "python"))

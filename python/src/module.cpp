@@ -1,0 +1,48 @@
+// The extension module voxbox._core: the seven routines, and the translation
+// of a refused call into the package's VoxboxError.
+#include <pybind11/pybind11.h>
+
+#include "routines.h"
+#include "voxbox/checks.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Raises voxbox._errors.make_error(identifier, message): VoxboxError, or its
+// MemoryError subclass for outOfMemory.
+void raise_refusal(const voxbox::error &e) {
+  const py::object error =
+      py::module_::import("voxbox._errors").attr("make_error")(e.identifier(), e.what());
+  PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+}
+
+py::list message_table(const std::string &routine) {
+  std::size_t count = 0;
+  const voxbox::message_entry *entries = voxbox::message_table(routine, &count);
+  py::list table;
+  for (std::size_t k = 0; k < count; ++k) table.append(py::make_tuple(entries[k].reason, entries[k].message));
+  return table;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "voxbox's compiled routines; use the functions of the voxbox package.";
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const voxbox::error &e) {
+      raise_refusal(e);
+    }
+  });
+  m.def("patchgather", &voxbox_python::patchgather);
+  m.def("patchscatter", &voxbox_python::patchscatter);
+  m.def("patchtally", &voxbox_python::patchtally);
+  m.def("windowsum", &voxbox_python::windowsum);
+  m.def("eigpairfield", &voxbox_python::eigpairfield);
+  m.def("voldenoise", &voxbox_python::voldenoise);
+  m.def("voldenoise_local", &voxbox_python::voldenoise_local);
+  m.def("message_table", &message_table,
+        "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
+}

@@ -1,0 +1,114 @@
+"""python3 -m voxbox denoise on small NIfTI files written here."""
+
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import voxbox
+
+nib = pytest.importorskip("nibabel")
+
+AFFINE = np.array([[0.9, 0, 0, -30], [0, 1.1, 0, -40], [0, 0, 2.5, 12], [0, 0, 0, 1]])
+
+
+def run_cli(*args):
+    return subprocess.run([sys.executable, "-m", "voxbox", *map(str, args)], capture_output=True,
+                          text=True, timeout=300)
+
+
+@pytest.fixture
+def volume(rng):
+    return (100 + 8 * rng.standard_normal((20, 18, 10))).astype(np.float32)
+
+
+@pytest.fixture
+def nifti(tmp_path, volume):
+    path = tmp_path / "in.nii.gz"
+    image = nib.Nifti1Image(volume, AFFINE)
+    image.header.set_xyzt_units("mm", "sec")
+    nib.save(image, path)
+    return path
+
+
+@pytest.mark.parametrize("options, expected", [
+    ([], lambda v: voxbox.voldenoise_local(v, 5, 1, False)),
+    (["--method", "blockwise", "--sigma", "8", "--rician", "--search-radius", "3", "--block-radius", "2"],
+     lambda v: voxbox.voldenoise(v, 3, 2, 8.0, True)),
+])
+@pytest.mark.parametrize("dtype", ["float32", "float64", "int16"])
+def test_denoise_keeps_affine_and_header(tmp_path, nifti, volume, options, expected, dtype):
+    out = tmp_path / ("out.nii" if dtype == "float64" else "out.nii.gz")
+    run = run_cli("denoise", nifti, out, "--dtype", dtype, *options)
+    assert run.returncode == 0, run.stderr
+    assert "denoised" in run.stdout and " s;" in run.stdout
+    image = nib.load(out)
+    assert np.array_equal(image.affine, nib.load(nifti).affine)
+    assert image.header.get_xyzt_units() == ("mm", "sec")
+    assert image.get_data_dtype() == np.dtype(dtype)
+    want = expected(volume.astype(np.float64))
+    if dtype == "int16":
+        assert np.allclose(image.get_fdata(), want, atol=np.abs(want).max() / 30000)
+    else:
+        assert np.array_equal(image.get_fdata(), want.astype(dtype))
+    assert sorted(os.listdir(tmp_path)) == sorted([nifti.name, out.name])
+
+
+def _bad_inputs(tmp_path, nifti):
+    text = tmp_path / "text.nii"
+    text.write_text("not an image\n")
+    series = tmp_path / "series.nii"
+    nib.save(nib.Nifti1Image(np.ones((4, 4, 3, 2), np.float32), AFFINE), series)
+    analyze = tmp_path / "analyze.img"
+    nib.save(nib.AnalyzeImage(np.ones((4, 4, 3), np.float32), AFFINE), analyze)
+    return {
+        "missing file": ["denoise", tmp_path / "none.nii", "OUT"],
+        "not NIfTI": ["denoise", text, "OUT"],
+        "other format": ["denoise", analyze, "OUT"],
+        "4-D": ["denoise", series, "OUT"],
+        "no folder": ["denoise", nifti, tmp_path / "no" / "out.nii"],
+        "output name": ["denoise", nifti, tmp_path / "out.img"],
+        "blockwise without sigma": ["denoise", nifti, "OUT", "--method", "blockwise"],
+        "sigma for local": ["denoise", nifti, "OUT", "--sigma", "3"],
+        "bad sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--sigma", "-1"],
+        "bad radius": ["denoise", nifti, "OUT", "--search-radius", "-2"],
+        "unknown method": ["denoise", nifti, "OUT", "--method", "fast"],
+        "not a number": ["denoise", nifti, "OUT", "--block-radius", "one"],
+        "no command": [],
+        "unknown command": ["smooth", nifti, "OUT"],
+    }
+
+
+BAD = ["missing file", "not NIfTI", "other format", "4-D", "no folder", "output name",
+       "blockwise without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
+       "not a number", "no command", "unknown command"]
+
+
+@pytest.mark.parametrize("case", BAD)
+def test_bad_input_one_line_status_2_no_output(tmp_path, nifti, case):
+    args = [tmp_path / "out.nii.gz" if a == "OUT" else a for a in _bad_inputs(tmp_path, nifti)[case]]
+    before = set(os.listdir(tmp_path))
+    run = run_cli(*args)
+    assert run.returncode == 2
+    assert len(run.stderr.splitlines()) == 1 and run.stderr.startswith("voxbox: error: ")
+    assert "Traceback" not in run.stderr and run.stdout == ""
+    assert set(os.listdir(tmp_path)) == before
+
+
+def test_unwritable_folder_leaves_nothing(tmp_path, nifti):
+    if os.geteuid() == 0:
+        pytest.skip("root writes into read-only folders")
+    folder = tmp_path / "locked"
+    folder.mkdir(mode=0o500)
+    run = run_cli("denoise", nifti, folder / "out.nii")
+    assert run.returncode == 2 and os.listdir(folder) == []
+
+
+def test_help_describes_every_option():
+    run = run_cli("denoise", "--help")
+    assert run.returncode == 0
+    for option in ("--method", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
+                   "--dtype"):
+        assert option in run.stdout

@@ -1,0 +1,90 @@
+"""Python values as the argument checks see them.
+
+Every routine's checks read a description of each argument as GNU Octave
+would hold it: element class, complexity, sparsity, extents and data. A real
+numeric value (any NumPy real dtype, bool, Python numbers and sequences) is
+used as a Fortran-ordered float64 array, converted once when it is not one
+already; a complex one by its real part, marked complex so that the checks
+refuse it where Octave does; text is described as char and anything else
+(object arrays, dicts, ...) as a class the checks refuse.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Optional, Sequence, Tuple
+
+import numpy as np
+
+# (class, complex, sparse, extents, data): the form the extension reads.
+Description = Tuple[str, bool, bool, Tuple[int, ...], Optional[np.ndarray]]
+
+
+def octave_extents(shape: Sequence[int]) -> Tuple[int, ...]:
+    """Octave's extents for a NumPy shape.
+
+    () is 1 x 1, (n,) is n x 1, and trailing extents of 1 beyond the second
+    are dropped, as Octave drops them.
+    """
+    extents = list(shape) + [1] * (2 - len(shape))
+    while len(extents) > 2 and extents[-1] == 1:
+        extents.pop()
+    return tuple(int(e) for e in extents)
+
+
+def as_double(values: np.ndarray) -> np.ndarray:
+    """values as an aligned Fortran-ordered float64 array, copied only when needed."""
+    flags = values.flags
+    if values.dtype == np.float64 and flags.f_contiguous and flags.aligned:
+        return values
+    return np.array(values, dtype=np.float64, order="F")
+
+
+def _is_sparse(value: Any) -> bool:
+    # Sparse matrices of SciPy, recognised without importing SciPy.
+    return type(value).__module__.startswith("scipy.sparse") and hasattr(value, "tocsc")
+
+
+def describe(value: Any) -> Description:
+    """The description of one argument, converting real numeric data once."""
+    if type(value) in (float, int, bool):  # the common scalar, without NumPy's inference
+        try:
+            return ("double", False, False, (1, 1), np.array(float(value)))
+        except OverflowError:  # an int beyond every double: as NumPy sees it
+            pass
+    if isinstance(value, (str, bytes)):
+        return ("char", False, False, (1, len(value)), None)
+    if _is_sparse(value):
+        kind = np.dtype(value.dtype).kind
+        cls = "logical" if kind == "b" else "double"
+        return (cls, kind == "c", True, octave_extents(value.shape), None)
+    try:
+        array = np.asarray(value)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        return ("other", False, False, (1, 1), None)
+    extents = octave_extents(array.shape)
+    kind = array.dtype.kind
+    if kind in "biuf":
+        return ("double", False, False, extents, as_double(array))
+    if kind == "c":
+        return ("double", True, False, extents, as_double(array.real))
+    if kind in "US":
+        return ("char", False, False, extents, None)
+    return ("other", False, False, extents, None)
+
+
+def given(values: Sequence[Any]) -> list:
+    """The leading arguments that were given (None marks one that was not).
+
+    Octave's argument lists have no holes: a missing argument ends the list,
+    so a call without a required argument reaches the routine's count check.
+    """
+    args = []
+    for value in values:
+        if value is None:
+            break
+        args.append(value)
+    return args
+
+
+def describe_all(values: Sequence[Any]) -> list:
+    return [describe(v) for v in given(values)]

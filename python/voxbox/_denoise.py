@@ -1,0 +1,147 @@
+"""Blockwise non-local-means denoising: voldenoise and voldenoise_local."""
+
+from __future__ import annotations
+
+from typing import Optional
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _core
+from ._arguments import describe_all
+
+
+def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
+               sigma: Optional[ArrayLike] = None, rician: ArrayLike = False) -> np.ndarray:
+    """Blockwise non-local-means denoising of a 3-D volume for a known noise level.
+
+    Compares the block of (2f+1)^3 voxels around every second voxel (along
+    axes 0 and 1, and every second slice of each slab of slices) with the
+    blocks around the voxels of its search window of (2v+1)^3 positions,
+    weighs each by ``exp(-d / sigma^2)`` (d the mean squared difference of
+    the two blocks) and spreads the weighted average block back over the
+    volume; every voxel averages the block estimates that cover it. Only
+    candidates whose local 3x3x3 mean and variance are close to the centre's
+    are compared; centres whose local mean or variance is not above 1e-5 are
+    left unfiltered.
+
+    Parameters
+    ----------
+    volume : array_like
+        Real array nx x ny x nz (a 2-D array is one slice), fewer than 2^31
+        elements. A Fortran-ordered float64 array is used without a copy; any
+        other real numeric array is converted once to one.
+    search_radius : scalar, default 5
+        v, truncated toward zero; 0 or more (0 returns the input up to rounding).
+    block_radius : scalar, default 1
+        f, the block half-size, truncated toward zero; 0 or more. A block may
+        hold up to nx ny nz voxels, or 2^20 when that is more; coordinates
+        beyond the edges are mirrored.
+    sigma : scalar
+        Required: the noise's standard deviation, finite and above 0. A larger
+        sigma smooths more.
+    rician : bool or scalar, default False
+        Magnitude (Rician) data: blocks are averaged as squares and the noise
+        bias 2 sigma^2 removed before the square root. Off by default (the
+        Gaussian model); numbers are truncated toward zero, above 0 is on.
+
+    Returns
+    -------
+    numpy.ndarray
+        The denoised volume, float64 of the volume's shape (Fortran order),
+        the same bits on every run and any number of threads.
+
+    Raises
+    ------
+    VoxboxError
+        ``voldenoise:invalidNumberOfInputs`` (sigma not given),
+        ``voldenoise:invalidVolume`` (complex, text, other objects),
+        ``voldenoise:tooManyDimensions``, ``voldenoise:volumeTooLarge``,
+        ``voldenoise:extentTooLarge``, ``voldenoise:invalidSearchRadius``,
+        ``voldenoise:invalidBlockSize``, ``voldenoise:blockTooLarge``,
+        ``voldenoise:invalidRicianSwitch``, ``voldenoise:invalidNoiseLevel``.
+    VoxboxMemoryError
+        ``voldenoise:outOfMemory``.
+
+    Notes
+    -----
+    Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates; each candidate
+    that passes the mean/variance test costs two passes over (2f+1)^3 voxels.
+    Up to 8 threads, with the GIL released. Memory: about five volumes
+    besides the input and the result.
+
+    Examples
+    --------
+    >>> import numpy as np, voxbox
+    >>> rng = np.random.default_rng(0)
+    >>> clean = np.full((24, 24, 12), 100.0)
+    >>> noisy = clean + 5 * rng.standard_normal(clean.shape)
+    >>> out = voxbox.voldenoise(noisy, 3, 1, sigma=5)
+    >>> bool(np.abs(out - clean).mean() < np.abs(noisy - clean).mean())
+    True
+    """
+    args = describe_all([volume, search_radius, block_radius, sigma, rician])
+    out = _core.voldenoise(args)
+    return out.reshape(args[0][4].shape, order="F")
+
+
+def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
+                     rician: ArrayLike = False) -> np.ndarray:
+    """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
+
+    Like :func:`voldenoise`, but every block centre takes its filtering
+    strength from its own search window: the smallest centred block distance
+    s among its candidates sets the weights ``exp(-d / s)`` (0 beyond 3 s).
+    With ``rician`` on, blocks are averaged as squares and a per-voxel noise
+    bias, estimated from the strengths, is removed at the end.
+
+    Parameters
+    ----------
+    volume : array_like
+        Real array nx x ny x nz (a 2-D array is one slice), fewer than 2^31
+        elements; converted once to Fortran-ordered float64 unless it is one.
+    search_radius : scalar, default 5
+        v, truncated toward zero; 0 or more.
+    block_radius : scalar, default 1
+        f, the block half-size, truncated toward zero; 0 or more.
+    rician : bool or scalar, default False
+        Magnitude (Rician) data, such as MR magnitude images. Off by default
+        (the Gaussian model); numbers are truncated toward zero, above 0 is on.
+
+    Returns
+    -------
+    numpy.ndarray
+        The denoised volume, float64 of the volume's shape (Fortran order).
+
+    Raises
+    ------
+    VoxboxError
+        ``voldenoise_local:invalidVolume``, ``voldenoise_local:tooManyDimensions``,
+        ``voldenoise_local:volumeTooLarge``, ``voldenoise_local:extentTooLarge``,
+        ``voldenoise_local:invalidSearchRadius``,
+        ``voldenoise_local:invalidBlockSize``,
+        ``voldenoise_local:blockTooLarge``,
+        ``voldenoise_local:invalidRicianSwitch``; with None for an argument,
+        ``voldenoise_local:invalidNumberOfInputs``.
+    VoxboxMemoryError
+        ``voldenoise_local:outOfMemory``.
+
+    Notes
+    -----
+    Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates, each accepted
+    one costing about three passes over (2f+1)^3 voxels; up to 8 threads,
+    with the GIL released. Memory: some 6.5 volumes besides the input.
+
+    Examples
+    --------
+    >>> import numpy as np, voxbox
+    >>> rng = np.random.default_rng(0)
+    >>> clean = np.full((24, 24, 12), 100.0)
+    >>> noisy = np.abs(clean + 5 * (rng.standard_normal(clean.shape) + 1j * rng.standard_normal(clean.shape)))
+    >>> out = voxbox.voldenoise_local(noisy, 3, 1, rician=True)
+    >>> out.shape
+    (24, 24, 12)
+    """
+    args = describe_all([volume, search_radius, block_radius, rician])
+    out = _core.voldenoise_local(args)
+    return out.reshape(args[0][4].shape, order="F")

@@ -1,0 +1,30 @@
+"""The exceptions a refused call raises."""
+
+from __future__ import annotations
+
+
+class VoxboxError(ValueError):
+    """A call the routine refused.
+
+    ``identifier`` is ``"<routine>:<reason>"`` (for example
+    ``"patchgather:invalidBlockSize"``), the same identifier GNU Octave gives;
+    ``str(error)`` is Octave's message, ``"<routine>: <sentence>"``, and
+    ``message`` the sentence alone.
+    """
+
+    def __init__(self, identifier: str, message: str) -> None:
+        self.identifier = identifier
+        self.routine, _, self.reason = identifier.partition(":")
+        self.message = message
+        super().__init__(f"{self.routine}: {message}")
+
+
+class VoxboxMemoryError(VoxboxError, MemoryError):
+    """The memory a call needs could not be had (``<routine>:outOfMemory``)."""
+
+
+def make_error(identifier: str, message: str) -> VoxboxError:
+    """The exception for a refused call; the extension raises what this returns."""
+    if identifier.endswith(":outOfMemory"):
+        return VoxboxMemoryError(identifier, message)
+    return VoxboxError(identifier, message)

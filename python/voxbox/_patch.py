@@ -1,0 +1,183 @@
+"""Block patch tools: patchgather, patchscatter and patchtally."""
+
+from __future__ import annotations
+
+from typing import Optional
+
+import numpy as np
+from numpy.typing import ArrayLike
+
+from . import _core
+from ._arguments import describe_all
+
+
+def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
+    """Cut every block of a regular grid out of a 2-D or 3-D array.
+
+    Blocks of ``block_size`` start at 0, s, 2s, ... along each axis (s the
+    step); the last position of an axis is moved back so that its block ends
+    flush with the far edge, so axis d has ``ceil((n[d] - b[d]) / s[d]) + 1``
+    positions.
+
+    Parameters
+    ----------
+    x : array_like
+        Real array of 2 or 3 dimensions (its dimension count D sets the
+        length of the two size vectors; a 1-D array of n elements is n x 1,
+        trailing extents of 1 beyond the second are dropped). A
+        Fortran-ordered float64 array is used without a copy; any other real
+        numeric array or sequence is converted once to one.
+    block_size : array_like
+        D values: the block's extent along each axis, each at least 1 and at
+        most x's extent. Values are tested against 1, then taken as
+        ``trunc(v + 0.01)``, so 2.995 means 3 and 0.995 is refused.
+    step : array_like, optional
+        D values, each at least 1: the distance between neighbouring block
+        positions. All ones when omitted.
+
+    Returns
+    -------
+    numpy.ndarray
+        The L x N patch matrix (Fortran order), L = prod(block_size) and N
+        the number of block positions. Column j holds the block at position
+        (kx, ky, kz), ``j = kx + Px * (ky + Py * kz)`` (first axis fastest),
+        stored in Fortran order like ``x[x0:x0+b0, y0:y0+b1, z0:z0+b2].ravel('F')``.
+
+    Raises
+    ------
+    VoxboxError
+        ``patchgather:invalidNumberOfInputs`` (block_size given as None),
+        ``patchgather:invalidX`` (complex, text, other objects, more than 3
+        dimensions), ``patchgather:invalidBlockSize``,
+        ``patchgather:invalidStepSize`` (wrong length, a value below 1, NaN,
+        Inf or 2^64 and more, complex or text), ``patchgather:blockTooLarge``
+        (a block beyond x's extent).
+    VoxboxMemoryError
+        ``patchgather:outOfMemory``: the result's size overflows or cannot
+        be allocated.
+
+    Notes
+    -----
+    Cost: one copy of every block element, O(L N) time, in parallel over
+    block positions (the result does not depend on the thread count).
+    Memory: the L N doubles of the result; with step 1 about L times x.
+
+    Examples
+    --------
+    >>> import numpy as np, voxbox
+    >>> x = np.arange(1.0, 26.0).reshape(5, 5, order="F")
+    >>> p = voxbox.patchgather(x, [2, 2], [2, 2])
+    >>> p.shape
+    (4, 9)
+    >>> p[:, 2]            # the last row block, pulled back flush with the edge
+    array([ 4.,  5.,  9., 10.])
+    """
+    return _core.patchgather(describe_all([x, block_size, step]))
+
+
+def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLike,
+                 step: Optional[ArrayLike] = None) -> np.ndarray:
+    """Add the columns of a patch matrix back into an array, block by block.
+
+    The transpose of :func:`patchgather` for the same grid: every element of
+    the result is the sum of the block elements that cover it (0 where none
+    does). Overlapping blocks are added whole, first-axis position
+    outermost, then second, then third: one fixed order on every run.
+
+    Parameters
+    ----------
+    patches : array_like
+        Real array with at most 2 dimensions whose first L N elements, in
+        Fortran order, are the L x N patch matrix of the grid (as
+        :func:`patchgather` returns it); its own shape is not used and
+        elements after the first L N are ignored. Converted once to
+        Fortran-ordered float64 unless it is one.
+    output_size : array_like
+        2 or 3 values: the result's extents. Their count D sets the length of
+        the other two vectors.
+    block_size : array_like
+        D values, each from 1 up to output_size.
+    step : array_like, optional
+        D values, each at least 1; all ones when omitted.
+
+    Returns
+    -------
+    numpy.ndarray
+        Array of shape ``output_size`` (Fortran order).
+
+    Raises
+    ------
+    VoxboxError
+        ``patchscatter:invalidNumberOfInputs``, ``patchscatter:invalidB``
+        (not a real array of at most 2 dimensions),
+        ``patchscatter:invalidOutputSize``,
+        ``patchscatter:invalidOutputDimensions`` (output_size not of 2 or 3
+        values), ``patchscatter:invalidBlockSize``,
+        ``patchscatter:invalidStepSize``, ``patchscatter:blockTooLarge``,
+        ``patchscatter:tooFewElements`` (patches shorter than L N).
+    VoxboxMemoryError
+        ``patchscatter:outOfMemory``.
+
+    Notes
+    -----
+    Cost: one addition per element of the patch matrix. Memory: the result.
+
+    Examples
+    --------
+    >>> import numpy as np, voxbox
+    >>> x = np.arange(36.0).reshape(6, 6)
+    >>> p = voxbox.patchgather(x, [2, 2], [2, 2])
+    >>> bool(np.array_equal(voxbox.patchscatter(p, [6, 6], [2, 2], [2, 2]), x))
+    True
+    """
+    return _core.patchscatter(describe_all([patches, output_size, block_size, step]))
+
+
+def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
+    """Count how many blocks of a regular grid cover each element.
+
+    The grid is the one of :func:`patchgather` and :func:`patchscatter`;
+    dividing patchscatter's result by the count (where it is above 0)
+    averages overlapping blocks.
+
+    Parameters
+    ----------
+    output_size : array_like
+        2 or 3 values: the result's extents. Their count D sets the length of
+        the other two vectors.
+    block_size : array_like
+        D values, each from 1 up to output_size.
+    step : array_like, optional
+        D values, each at least 1; all ones when omitted.
+
+    Returns
+    -------
+    numpy.ndarray
+        Float64 array of shape ``output_size`` (Fortran order) holding each
+        element's block count, 0 in gaps between blocks. Its sum is the block
+        length times the block count.
+
+    Raises
+    ------
+    VoxboxError
+        ``patchtally:invalidNumberOfInputs``,
+        ``patchtally:invalidOutputSize``,
+        ``patchtally:invalidOutputDimensions``,
+        ``patchtally:invalidBlockSize``, ``patchtally:invalidStepSize``,
+        ``patchtally:blockTooLarge``.
+    VoxboxMemoryError
+        ``patchtally:outOfMemory``: the element count overflows or the
+        result cannot be allocated.
+
+    Notes
+    -----
+    Cost: one multiplication per element (the count is a product of one
+    count per axis). Memory: the result and n0 + n1 + n2 counters.
+
+    Examples
+    --------
+    >>> import voxbox
+    >>> voxbox.patchtally([5, 5], [2, 2], [2, 2])[3]   # row 3: covered twice, (3, 3) four times
+    array([2., 2., 2., 4., 2.])
+    """
+    return _core.patchtally(describe_all([output_size, block_size, step]))
