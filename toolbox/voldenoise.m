@@ -86,6 +86,7 @@
 %!error <The volume must have at most three dimensions\.> voldenoise (ones (2, 2, 2, 2), 3, 1, 5, 0)
 %!error <The search radius must be a finite number of at least 0\.> voldenoise (V, -1, 1, 5, 0)
 %!error <The block half-size must be a finite number of at least 0\.> voldenoise (V, 3, NaN, 5, 0)
+%!error <The block must not hold more voxels than the volume or 2\^20, whichever is more\.> voldenoise (V, 1, 51, 5, 0)  # (2F+1)^3 above 2^20
 %!error <The noise level must be a finite number above 0\.> voldenoise (V, 3, 1, 0, 0)
 %!error <The Rician switch must be a finite number\.> voldenoise (V, 3, 1, 5, Inf)
 
@@ -95,5 +96,6 @@
 %!error id=voldenoise:tooManyDimensions voldenoise (ones (2, 2, 2, 2), 3, 1, 5, 0)
 %!error id=voldenoise:invalidSearchRadius voldenoise (V, -1, 1, 5, 0)
 %!error id=voldenoise:invalidBlockSize voldenoise (V, 3, NaN, 5, 0)
+%!error id=voldenoise:blockTooLarge voldenoise (V, 1, 51, 5, 0)
 %!error id=voldenoise:invalidNoiseLevel voldenoise (V, 3, 1, 0, 0)
 %!error id=voldenoise:invalidRicianSwitch voldenoise (V, 3, 1, 5, Inf)

@@ -105,6 +105,7 @@
 %!error <The volume must have at most three dimensions\.> voldenoise_local (zeros (2, 2, 2, 2), 3, 1, 1)
 %!error <The search radius must be a finite number of at least 0\.> voldenoise_local (V, -1, 1, 1)
 %!error <The block half-size must be a finite number of at least 0\.> voldenoise_local (V, 3, NaN, 1)
+%!error <The block must not hold more voxels than the volume or 2\^20, whichever is more\.> voldenoise_local (V, 1, 51, 0)  # (2F+1)^3 above 2^20
 %!error <The Rician switch must be a finite number\.> voldenoise_local (V, 3, 1, Inf)
 
 %!error id=voldenoise_local:invalidNumberOfInputs voldenoise_local (V, 3, 1)
@@ -113,4 +114,5 @@
 %!error id=voldenoise_local:tooManyDimensions voldenoise_local (zeros (2, 2, 2, 2), 3, 1, 1)
 %!error id=voldenoise_local:invalidSearchRadius voldenoise_local (V, -1, 1, 1)
 %!error id=voldenoise_local:invalidBlockSize voldenoise_local (V, 3, NaN, 1)
+%!error id=voldenoise_local:blockTooLarge voldenoise_local (V, 1, 51, 0)
 %!error id=voldenoise_local:invalidRicianSwitch voldenoise_local (V, 3, 1, Inf)
