@@ -3,7 +3,8 @@
 # and prints its path. Install it in Octave with
 #   pkg install build/voxbox-<version>.tar.gz
 # inst/ holds the help files, Contents.m and voxbox_version.m; src/ the library
-# and gateway sources with a Makefile that builds the modules with mkoctfile.
+# and gateway sources with a Makefile that builds the modules with mkoctfile;
+# pre_install.m puts the help files beside the modules.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
@@ -50,9 +51,13 @@ for routine in $routines; do
 done
 cp toolbox/Contents.m toolbox/voxbox_version.m "$pkg/inst/"
 
+cp toolbox/package/pre_install.m "$pkg/"
 cp -r lib include mex "$pkg/src/"
-cp cmake/mex_exports.map "$pkg/src/cmake/"
+cp cmake/mex_exports.map cmake/sources.cmake "$pkg/src/cmake/"
 cp toolbox/package/Makefile "$pkg/src/"
+# Without make, pre_install.m builds with the mex build script instead.
+mkdir "$pkg/src/toolbox"
+cp toolbox/build_toolbox.m "$pkg/src/toolbox/"
 {
   echo "# Written by scripts/package.sh from cmake/sources.cmake."
   echo "VOXBOX_LIBRARY_SOURCES := $library"

@@ -1,9 +1,9 @@
-function load_installed_package (tarball, prefix)
+function load_installed_package (tarball, prefix, how)
   % LOAD_INSTALLED_PACKAGE  Install the voxbox package TARBALL into PREFIX and
   % load it, with pkg's package lists in PREFIX too, so that the user's
   % packages are never touched. Checks that every routine of the package
-  % then comes from PREFIX with its help text, and prints "PASS install" or
-  % "FAIL install: reason" (and exits with status 1).
+  % then comes from PREFIX with its help text, and prints "PASS install HOW" or
+  % "FAIL install HOW: reason" (and exits with status 1).
   try
     pkg ('prefix', fullfile (prefix, 'share'), fullfile (prefix, 'lib'));
     pkg ('local_list', fullfile (prefix, 'octave_packages'));
@@ -20,8 +20,8 @@ function load_installed_package (tarball, prefix)
       end
     end
   catch err
-    printf ('FAIL install: %s\n', err.message);
+    printf ('FAIL install %s: %s\n', how, err.message);
     exit (1);
   end
-  printf ('PASS install (%s)\n', installed.dir);
+  printf ('PASS install %s (%s)\n', how, installed.dir);
 end
