@@ -5,7 +5,11 @@
 # instruction set's variant of a kernel: it is built on x86-64 only, with that
 # instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
 set(VOXBOX_CORE_SOURCES
-  lib/core/cpu.cpp)
+  lib/core/cpu.cpp
+  lib/core/exp.cpp
+  lib/core/exp_accurate.cpp
+  lib/core/exp_data.cpp
+  lib/core/exp_avx2.cpp)
 set(VOXBOX_CHECKS_SOURCES
   lib/checks/messages.cpp
   lib/checks/arg_rules.cpp
@@ -15,20 +19,23 @@ set(VOXBOX_CHECKS_SOURCES
   lib/checks/denoise_checks.cpp)
 set(VOXBOX_PATCH_SOURCES
   lib/patch/block_grid.cpp
-  lib/patch/extract_patches.cpp
-  lib/patch/accumulate_patches.cpp
-  lib/patch/count_coverage.cpp)
+  lib/patch/patchgather.cpp
+  lib/patch/patchscatter.cpp
+  lib/patch/patchtally.cpp)
 set(VOXBOX_SMOOTH_SOURCES
   lib/smooth/box_columns.cpp
   lib/smooth/box_filtering_vdir.cpp
   lib/smooth/box_filtering_hdir.cpp
   lib/smooth/box_filtering.cpp
-  lib/smooth/box_filtering_fused.cpp)
+  lib/smooth/box_filtering_fused.cpp
+  lib/smooth/box_filtering_fused_sse2.cpp
+  lib/smooth/box_filtering_fused_avx2.cpp
+  lib/smooth/windowsum.cpp)
 set(VOXBOX_EIGPAIR_SOURCES
   lib/eigpair/vector_kernels.cpp
   lib/eigpair/eig_power.cpp
   lib/eigpair/eigpair_units_scalar.cpp
-  lib/eigpair/max_eigpair.cpp
+  lib/eigpair/eigpair_field.cpp
   lib/eigpair/eigpair_lanes_sse2.cpp
   lib/eigpair/eigpair_lanes_avx2.cpp
   lib/eigpair/eigpair_lanes_avx512.cpp)

@@ -1,25 +1,34 @@
 #include "array.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace embedded_host {
 namespace {
 
 struct call_state {
-  bool active = false;
-  std::thread::id thread;
   std::unordered_set<embedded_array *> arrays;
   std::unordered_set<void *> blocks;
 };
 
-call_state g_call;
-std::size_t g_limit = static_cast<std::size_t>(-1);
-std::size_t g_live = 0;
+// Calls in progress, by the thread that made each: several threads may call
+// modules at once, as a library user's threads would.
+std::mutex g_calls_mutex;
+std::unordered_map<std::thread::id, call_state> g_calls;
+std::atomic<std::size_t> g_limit{static_cast<std::size_t>(-1)};
+std::atomic<std::size_t> g_live{0};
+
+// This thread's call, or null; needs g_calls_mutex held.
+call_state *this_call() {
+  const auto it = g_calls.find(std::this_thread::get_id());
+  return it == g_calls.end() ? nullptr : &it->second;
+}
 
 [[noreturn]] void out_of_memory() {
   throw host_error{"embedded:outOfMemory", "Out of memory."};
@@ -85,41 +94,58 @@ void free_array(embedded_array *a) {
 std::size_t live_arrays() { return g_live; }
 
 void begin_call() {
-  g_call.active = true;
-  g_call.thread = std::this_thread::get_id();
-  g_call.arrays.clear();
-  g_call.blocks.clear();
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  g_calls[std::this_thread::get_id()] = call_state{};
 }
 
-bool call_active() { return g_call.active; }
+bool call_active() {
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  return this_call() != nullptr;
+}
 
+// While any call runs, a thread without a call of its own is a module's
+// worker thread.
 void check_host_thread(const char *operation) {
-  if (g_call.active && std::this_thread::get_id() != g_call.thread) {
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  if (!g_calls.empty() && this_call() == nullptr) {
     std::fprintf(stderr, "embedded host: %s called from a worker thread\n", operation);
     std::abort();
   }
 }
 
 void track_array(embedded_array *a) {
-  if (g_call.active) g_call.arrays.insert(a);
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  if (call_state *call = this_call()) call->arrays.insert(a);
 }
 
-bool untrack_array(embedded_array *a) { return g_call.arrays.erase(a) == 1; }
+bool untrack_array(embedded_array *a) {
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  call_state *call = this_call();
+  return call != nullptr && call->arrays.erase(a) == 1;
+}
 
 void track_block(void *p) {
-  if (g_call.active) g_call.blocks.insert(p);
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  if (call_state *call = this_call()) call->blocks.insert(p);
 }
 
-bool untrack_block(void *p) { return g_call.blocks.erase(p) == 1; }
+bool untrack_block(void *p) {
+  const std::lock_guard<std::mutex> lock(g_calls_mutex);
+  call_state *call = this_call();
+  return call != nullptr && call->blocks.erase(p) == 1;
+}
 
 call_leftovers end_call() {
-  call_leftovers left{g_call.arrays.size(), g_call.blocks.size()};
-  for (embedded_array *a : g_call.arrays) free_array(a);
-  for (void *p : g_call.blocks) std::free(p);
-  g_call.arrays.clear();
-  g_call.blocks.clear();
-  g_call.active = false;
-  return left;
+  call_state call;
+  {
+    const std::lock_guard<std::mutex> lock(g_calls_mutex);
+    const auto it = g_calls.find(std::this_thread::get_id());
+    call = std::move(it->second);
+    g_calls.erase(it);
+  }
+  for (embedded_array *a : call.arrays) free_array(a);
+  for (void *p : call.blocks) std::free(p);
+  return {call.arrays.size(), call.blocks.size()};
 }
 
 }  // namespace embedded_host

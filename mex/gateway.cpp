@@ -67,14 +67,42 @@ std::vector<voxbox::arg> describe(int count, const mxArray **arrays) {
   return args;
 }
 
+namespace {
+
+// A host that cannot create a result ends the call with its own error, which
+// carries no identifier. Asking the system for the same memory first, and
+// giving it back at once, turns that case into the routine's outOfMemory.
+void reserve(std::size_t count) {
+  std::size_t bytes = 0;
+  if (__builtin_mul_overflow(count, sizeof(double), &bytes)) throw std::bad_alloc();
+  void *trial = std::malloc(bytes > 0 ? bytes : 1);
+  if (!trial) throw std::bad_alloc();
+  std::free(trial);
+}
+
+}  // namespace
+
 mxArray *create_result(std::size_t dims, const std::size_t *extents) {
   mwSize e[3] = {1, 1, 1};
-  for (std::size_t d = 0; d < dims && d < 3; ++d) e[d] = static_cast<mwSize>(extents[d]);
+  std::size_t count = 1;
+  for (std::size_t d = 0; d < dims && d < 3; ++d) {
+    e[d] = static_cast<mwSize>(extents[d]);
+    if (__builtin_mul_overflow(count, extents[d], &count)) throw std::bad_alloc();
+  }
+  reserve(count);
   return mxCreateNumericArray(static_cast<mwSize>(dims), e, mxDOUBLE_CLASS, mxREAL);
 }
 
 mxArray *create_result(std::size_t rows, std::size_t cols) {
+  std::size_t count = 0;
+  if (__builtin_mul_overflow(rows, cols, &count)) throw std::bad_alloc();
+  reserve(count);
   return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+}
+
+mxArray *create_result_like(const mxArray *a) {
+  reserve(mxGetNumberOfElements(a));
+  return mxCreateNumericArray(mxGetNumberOfDimensions(a), mxGetDimensions(a), mxDOUBLE_CLASS, mxREAL);
 }
 
 }  // namespace gateway

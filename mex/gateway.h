@@ -52,9 +52,11 @@ void run(const char *routine, Body &&body) {
 // The host's arrays as the checks see them.
 std::vector<voxbox::arg> describe(int count, const mxArray **arrays);
 
-// A real double result of the given extents (2 or 3 of them).
+// A real double result of the given extents (2 or 3 of them), of rows x
+// cols, or of the extents of a; std::bad_alloc when the memory cannot be had.
 mxArray *create_result(std::size_t dims, const std::size_t *extents);
 mxArray *create_result(std::size_t rows, std::size_t cols);
+mxArray *create_result_like(const mxArray *a);
 
 }  // namespace gateway
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          octave liboctave-dev)
+          octave liboctave-dev python3-mpmath)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libopencv-dev libeigen3-dev python3-numpy python3-scipy python3-skimage
              python3-opencv python3-sklearn octave-image)

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "eigpair/max_eigpair.h"
+#include "core/cpu.h"
+#include "voxbox/eigpair.h"
+#include "eigpair/eigpair_units.h"
 #include "embedded_host/embedded_host.h"
 
 #ifdef VOXBOX_BENCH_EIGEN
@@ -44,8 +46,8 @@ struct spd_field {
         }
     }
   }
-  eigpair_field view(bool warm) {
-    eigpair_field f{out[0].data(), out[1].data(), out[2].data(), out[3].data(), {}, nullptr, nullptr, nullptr,
+  voxbox::eigpair_field view(bool warm) {
+    voxbox::eigpair_field f{out[0].data(), out[1].data(), out[2].data(), out[3].data(), {}, nullptr, nullptr, nullptr,
                     side, side};
     for (int p = 0; p < 9; ++p) f.a[p] = a[p].data();
     if (!warm) {
@@ -62,20 +64,41 @@ spd_field &field() {
   return f;
 }
 
-// Arguments: lane path, warm (0/1), threads (0: all).
-void BM_field(benchmark::State &state) {
-  const lane_path path = static_cast<lane_path>(state.range(0));
-  if (!lane_path_supported(path)) {
-    state.SkipWithError("lane path not supported here");
-    return;
+// A lane path's units solver, or null where the processor lacks it.
+units_solver lane_path(int path) {
+  switch (path) {
+    case 0: return solve_units_scalar;
+#if defined(__x86_64__)
+    case 1: return voxbox::cpu::has_sse2() ? solve_units_sse2 : nullptr;
+    case 2: return voxbox::cpu::has_avx2() ? solve_units_avx2 : nullptr;
+    case 3: return voxbox::cpu::has_avx512f() ? solve_units_avx512 : nullptr;
+#endif
+    default: return nullptr;
   }
-  const eigpair_field f = field().view(state.range(1) != 0);
-  eigpair_plan plan = default_eigpair_plan();
-  plan.path = path;
-  if (state.range(2) > 0) plan.threads = static_cast<unsigned>(state.range(2));
-  for (auto _ : state) {
-    solve_eigpair_field(f, cap, tolerance, plan);
-    benchmark::ClobberMemory();
+}
+
+// Arguments: lane path (0 scalar, 1 SSE2, 2 AVX2, 3 AVX-512), warm (0/1),
+// threads. One thread runs the path's units solver alone; threads 0 is
+// eigpairfield itself: the widest lanes on every thread.
+void BM_field(benchmark::State &state) {
+  const bool warm = state.range(1) != 0;
+  const voxbox::eigpair_field f = field().view(warm);
+  if (state.range(2) == 0) {
+    for (auto _ : state) {
+      voxbox::eigpairfield(f, cap, tolerance);
+      benchmark::ClobberMemory();
+    }
+  } else {
+    const units_solver units = lane_path(int(state.range(0)));
+    if (!units) {
+      state.SkipWithError("lane path not supported here");
+      return;
+    }
+    const eigpair_work work{f, {cap, tolerance}, warm, warm ? side : 1};
+    for (auto _ : state) {
+      units(work, 0, warm ? side : side * side);
+      benchmark::ClobberMemory();
+    }
   }
   state.SetItemsProcessed(state.iterations() * side * side);
 }

@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "embedded_host/embedded_host.h"
-#include "patch/accumulate_patches.h"
-#include "patch/count_coverage.h"
-#include "patch/extract_patches.h"
+#include "voxbox/patch.h"
 
 namespace eh = embedded_host;
 
@@ -28,16 +26,16 @@ struct workload {
 };
 const workload workloads[] = {{{512, 512}, {8, 8}, {1, 1}}, {{96, 96, 96}, {4, 4, 4}, {2, 2, 2}}};
 
-patch::block_grid grid_of(const workload &w) {
+voxbox::block_grid grid_of(const workload &w) {
   std::size_t n[3] = {1, 1, 1}, b[3] = {1, 1, 1}, s[3] = {1, 1, 1};
   for (std::size_t d = 0; d < w.n.size(); ++d) n[d] = w.n[d], b[d] = w.b[d], s[d] = w.s[d];
-  return patch::make_block_grid(n, b, s);
+  return voxbox::make_block_grid(n, b, s);
 }
-std::size_t elements(const patch::block_grid &g) { return g.n[0] * g.n[1] * g.n[2]; }
-std::size_t patch_elements(const patch::block_grid &g) {
+std::size_t elements(const voxbox::block_grid &g) { return g.n[0] * g.n[1] * g.n[2]; }
+std::size_t patch_elements(const voxbox::block_grid &g) {
   std::size_t count = 0;
-  patch::block_count(g, &count);
-  return patch::block_length(g) * count;
+  voxbox::block_count(g, &count);
+  return voxbox::block_length(g) * count;
 }
 std::vector<double> values(std::size_t count) {
   std::mt19937_64 rng(1);
@@ -98,18 +96,18 @@ void gather_memcpy_fresh(benchmark::State &state) {
   memcpy_fresh(state, patch_elements(grid_of(workloads[state.range(0)])));
 }
 void gather_kernel(benchmark::State &state) {
-  const patch::block_grid g = grid_of(workloads[state.range(0)]);
+  const voxbox::block_grid g = grid_of(workloads[state.range(0)]);
   const std::vector<double> x = values(elements(g));
   std::vector<double> out(patch_elements(g));
   for (auto _ : state) {
-    patch::extract_patches(x.data(), out.data(), g);
+    voxbox::patchgather(x.data(), g, out.data());
     benchmark::ClobberMemory();
   }
   set_bytes(state, out.size() * sizeof(double));
 }
 void gather_gateway(benchmark::State &state) {
   const workload &w = workloads[state.range(0)];
-  const patch::block_grid g = grid_of(w);
+  const voxbox::block_grid g = grid_of(w);
   eh::module m(eh::module_path("patchgather"));
   eh::array_ptr x = eh::make_double(w.n, values(elements(g)));
   eh::array_ptr b = eh::make_row(to_double(w.b)), s = eh::make_row(to_double(w.s));
@@ -127,21 +125,20 @@ void scatter_memcpy_input(benchmark::State &state) {
 }
 void scatter_memcpy_output(benchmark::State &state) { memcpy_warm(state, elements(grid_of(workloads[state.range(0)]))); }
 void scatter_kernel(benchmark::State &state) {
-  const patch::block_grid g = grid_of(workloads[state.range(0)]);
+  const voxbox::block_grid g = grid_of(workloads[state.range(0)]);
   const std::vector<double> b = values(patch_elements(g));
   std::vector<double> out(elements(g));
   for (auto _ : state) {
-    std::memset(out.data(), 0, out.size() * sizeof(double));  // the zeros the host gives
-    patch::accumulate_patches(b.data(), out.data(), g);
+    voxbox::patchscatter(b.data(), g, out.data());
     benchmark::ClobberMemory();
   }
   set_bytes(state, b.size() * sizeof(double));
 }
 void scatter_gateway(benchmark::State &state) {
   const workload &w = workloads[state.range(0)];
-  const patch::block_grid g = grid_of(w);
+  const voxbox::block_grid g = grid_of(w);
   eh::module m(eh::module_path("patchscatter"));
-  eh::array_ptr b = eh::make_double({patch::block_length(g), patch_elements(g) / patch::block_length(g)},
+  eh::array_ptr b = eh::make_double({voxbox::block_length(g), patch_elements(g) / voxbox::block_length(g)},
                                     values(patch_elements(g)));
   eh::array_ptr size = eh::make_row(to_double(w.n));
   eh::array_ptr block = eh::make_row(to_double(w.b)), step = eh::make_row(to_double(w.s));
@@ -157,15 +154,10 @@ void scatter_gateway(benchmark::State &state) {
 void tally_fill(benchmark::State &state) { fill_warm(state, elements(grid_of(workloads[state.range(0)]))); }
 void tally_fill_fresh(benchmark::State &state) { fill_fresh(state, elements(grid_of(workloads[state.range(0)]))); }
 void tally_kernel(benchmark::State &state) {
-  const patch::block_grid g = grid_of(workloads[state.range(0)]);
-  std::size_t counters = 0;
-  patch::coverage_counter_count(g, &counters);
-  std::vector<std::size_t> scratch(counters);
+  const voxbox::block_grid g = grid_of(workloads[state.range(0)]);
   std::vector<double> out(elements(g));
   for (auto _ : state) {
-    std::memset(scratch.data(), 0, counters * sizeof(std::size_t));
-    patch::count_coverage(g, scratch.data());
-    patch::write_coverage(g, scratch.data(), out.data());
+    voxbox::patchtally(g, out.data());
     benchmark::ClobberMemory();
   }
   set_bytes(state, out.size() * sizeof(double));

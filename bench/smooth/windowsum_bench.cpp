@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "smooth/box_filtering.h"
+#include "smooth/box_filtering_fused.h"
+#include "voxbox/windowsum.h"
 
 #ifdef VOXBOX_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -63,14 +65,23 @@ void bm_plain_passes(benchmark::State &state) {
   set_bytes(state);
 }
 
+// The box sums through windowsum itself (the widest vectors) or, on x86-64,
+// through the fused sweep kept to SSE2.
+void box_sums(bool sse2, const double *src, double *dst, std::size_t r) {
+#if defined(__x86_64__)
+  if (sse2) return box_filtering_fused(side, side, dst, src, r, r, box_fused_columns_sse2);
+#endif
+  voxbox::windowsum(src, side, side, r, r, dst);
+}
+
 // Second argument: 1 keeps the fused sweep to SSE2 (0: the widest vectors).
 void bm_fused(benchmark::State &state) {
   const std::size_t r = std::size_t(state.range(0));
-  const box_vectors vectors = state.range(1) == 1 ? box_vectors::sse2 : box_vectors::widest;
+  const bool sse2 = state.range(1) == 1;
   const std::vector<double> &src = test_image();
   std::vector<double> dst(src.size(), 1.0);
   for (auto _ : state) {
-    box_filtering_fused(side, side, dst.data(), src.data(), r, r, vectors);
+    box_sums(sse2, src.data(), dst.data(), r);
     benchmark::ClobberMemory();
   }
   set_bytes(state);

@@ -21,8 +21,10 @@ struct eigpair_field {
 };
 
 // Runs at most cap steps per element and stops after the step whose
-// normalised product y meets |y.x - 1| < tolerance. Uses the processor's
-// widest lanes and its threads; every choice gives the same bits.
+// normalised product y meets |y.x - 1| < tolerance; with a cap of 0 the
+// eigenvector is the normalised start vector and the value 0. Uses the
+// processor's widest lanes and its threads; every choice gives the same bits,
+// and every NaN result is the positive quiet NaN.
 void eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance);
 
 }  // namespace voxbox

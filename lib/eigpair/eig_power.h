@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
-// Convergence tolerance and iteration cap read by eig_power. The field entries
-// (max_eigpair.h) set both first thing in every call; they are module-wide,
-// so one loaded module serves one computation at a time.
-extern double g_tole;
-extern std::uint64_t g_nite;
+// The iteration cap and the convergence tolerance of one call; they travel
+// with it, so calls from several threads at once do not meet.
+struct power_limits {
+  std::uint64_t cap;
+  double tolerance;
+};
 
 // Each component of the default start vector: 1.0 / sqrt(3.0) in doubles.
 constexpr double default_start_component = 0.57735026918962584;
@@ -18,12 +19,12 @@ constexpr double default_start_component = 0.57735026918962584;
 // start: 3 doubles, used unchanged (not normalised).
 // scratch: 6 doubles owned by the caller; positions 0-2 the product of the
 // current step, 3-5 the current iterate.
-// Runs at most g_nite steps; stops after the step whose normalised product y
-// satisfies |y.x - 1| < g_tole. Writes y to eigenvector and the norm of the
-// last product (before scaling) to value. With g_nite == 0 no product is
-// formed: the eigenvector is the start vector scaled by the reciprocal of its
-// norm and the value is 0.
+// Runs at most limits.cap steps; stops after the step whose normalised product
+// y satisfies |y.x - 1| < limits.tolerance. Writes y to eigenvector and the
+// norm of the last product (before scaling) to value. With a cap of 0 no
+// product is formed: the eigenvector is the start vector scaled by the
+// reciprocal of its norm and the value is 0.
 void eig_power(double *eigenvector, double *value, const double *matrix, const double *start,
-               double *scratch);
+               double *scratch, const power_limits &limits);
 
 #endif

@@ -27,13 +27,13 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
   using bits = typename T::bits;
   constexpr int W = T::width;
   constexpr int L = W * G;
-  const eigpair_field &f = work.field;
+  const voxbox::eigpair_field &f = work.field;
   const std::uint64_t len = work.unit_length;
   const double q = default_start_component;
 
   const vec one = vec{} + 1.0;
-  const vec tole = vec{} + g_tole;
-  const bits nite = bits{} + g_nite;
+  const vec tole = vec{} + work.limits.tolerance;
+  const bits nite = bits{} + work.limits.cap;
   const bits abs_mask = bits{} + 0x7fffffffffffffffull;
 
   vec a[9][G], x[3][G], y[3][G], s[G];

@@ -1,4 +1,5 @@
 // Four lanes; built with -mavx2 and called only where the processor has it.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -17,3 +18,5 @@ struct avx2_lanes {
 void solve_units_avx2(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   solve_lanes<avx2_lanes, 2>(work, first, last);
 }
+
+#endif

@@ -1,4 +1,5 @@
 // Eight lanes; built with -mavx512f and called only where the processor has it.
+#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include <cstdint>
@@ -19,3 +20,5 @@ struct avx512_lanes {
 void solve_units_avx512(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   solve_lanes<avx512_lanes, 2>(work, first, last);
 }
+
+#endif

@@ -1,4 +1,5 @@
 // Two lanes of baseline x86-64 SIMD.
+#if defined(__x86_64__)
 #include <emmintrin.h>
 
 #include <cstdint>
@@ -17,3 +18,5 @@ struct sse2_lanes {
 void solve_units_sse2(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   solve_lanes<sse2_lanes, 4>(work, first, last);
 }
+
+#endif

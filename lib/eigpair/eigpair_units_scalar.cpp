@@ -1,8 +1,7 @@
-#include "eigpair/eig_power.h"
 #include "eigpair/eigpair_units.h"
 
 void solve_units_scalar(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
-  const eigpair_field &f = work.field;
+  const voxbox::eigpair_field &f = work.field;
   double matrix[9], start[3], eigenvector[3], value, scratch[6];
   for (std::uint64_t u = first; u < last; ++u) {
     if (work.warm)
@@ -15,7 +14,7 @@ void solve_units_scalar(const eigpair_work &work, std::uint64_t first, std::uint
         start[1] = f.sy[i];
         start[2] = f.sz[i];
       }
-      eig_power(eigenvector, &value, matrix, start, scratch);
+      eig_power(eigenvector, &value, matrix, start, scratch, work.limits);
       if (f.vx) f.vx[i] = canonical_nan(eigenvector[0]);
       if (f.vy) f.vy[i] = canonical_nan(eigenvector[1]);
       if (f.vz) f.vz[i] = canonical_nan(eigenvector[2]);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace patch {
+namespace voxbox {
 
-std::size_t position_count(std::size_t n, std::size_t b, std::size_t s) {
+std::size_t patch::position_count(std::size_t n, std::size_t b, std::size_t s) {
   const double q = std::ceil(static_cast<double>(n - b) / static_cast<double>(s));
   return static_cast<std::size_t>(q + 1.0 + 0.5);
 }
@@ -33,4 +33,4 @@ bool block_count(const block_grid &g, std::size_t *count) { return product3(g.p,
 
 bool element_count(const block_grid &g, std::size_t *count) { return product3(g.n, count); }
 
-}  // namespace patch
+}  // namespace voxbox

@@ -1,7 +1,6 @@
-// The block grid shared by patchgather, patchscatter and patchtally: blocks of
-// one size placed a step apart over a column-major array of up to three
-// dimensions, the last position of each dimension pulled back so that its
-// block ends flush with the far edge. A 2-D array is a 3-D one of depth 1.
+// What the patch kernels know of the block grid (voxbox/patch.h) beyond its
+// public face: the position count along one dimension and where a block
+// starts.
 #ifndef VOXBOX_PATCH_BLOCK_GRID_H
 #define VOXBOX_PATCH_BLOCK_GRID_H
 
@@ -9,13 +8,7 @@
 
 #include "voxbox/patch.h"
 
-namespace patch {
-
-using voxbox::block_count;
-using voxbox::block_grid;
-using voxbox::block_length;
-using voxbox::element_count;
-using voxbox::make_block_grid;
+namespace voxbox::patch {
 
 // Number of block positions along one dimension; needs 1 <= b <= n, s >= 1.
 // Formed in double as ceil((n - b) / s) + 1, the 0.5 guarding the truncation.
@@ -30,6 +23,6 @@ inline std::size_t block_start(const block_grid &g, int d, std::size_t k) {
   return at;
 }
 
-}  // namespace patch
+}  // namespace voxbox::patch
 
 #endif

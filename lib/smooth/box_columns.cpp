@@ -1,5 +1,7 @@
 #include "smooth/box_columns.h"
 
+#include "core/canonical_nan.h"
+
 void box_column_vdir(std::size_t m, std::size_t r, const double *src, double *work, double *dst) {
   double s = 0.0;
   for (std::size_t y = 0; y < m; ++y) {
@@ -11,8 +13,8 @@ void box_column_vdir(std::size_t m, std::size_t r, const double *src, double *wo
 
 void box_column_difference(std::size_t m, const double *hi, const double *lo, double *dst) {
   if (lo == nullptr) {
-    for (std::size_t y = 0; y < m; ++y) dst[y] = hi[y];
+    for (std::size_t y = 0; y < m; ++y) dst[y] = canonical_nan(hi[y]);
   } else {
-    for (std::size_t y = 0; y < m; ++y) dst[y] = hi[y] - lo[y];
+    for (std::size_t y = 0; y < m; ++y) dst[y] = canonical_nan(hi[y] - lo[y]);
   }
 }

@@ -29,7 +29,8 @@ inline void box_column_window_each(std::size_t m, std::size_t r, const double *w
 void box_column_vdir(std::size_t m, std::size_t r, const double *src, double *work, double *dst);
 
 // dst = hi - lo element by element over m elements, or a copy of hi when lo
-// is null (the window reaches the first row or column).
+// is null (the window reaches the first row or column); a NaN as the positive
+// quiet NaN.
 void box_column_difference(std::size_t m, const double *hi, const double *lo, double *dst);
 
 #endif

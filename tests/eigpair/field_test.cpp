@@ -1,5 +1,5 @@
-// The field entries: start modes, the warm-start chain and its column
-// boundaries, and the module-wide variables.
+// eigpairfield through the library: start modes, the warm-start chain and its
+// column boundaries, empty grids.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "eigpair/eig_power.h"
-#include "eigpair/max_eigpair.h"
+#include "voxbox/eigpair.h"
 
 namespace {
 
@@ -31,10 +31,12 @@ struct field {
   }
   void run(std::uint64_t M, std::uint64_t N, std::uint64_t cap, double tole, bool sx = true, bool sy = true,
            bool sz = true) {
-    find_max_eigpair_multi(out[0].data(), out[1].data(), out[2].data(), out[3].data(), a[0].data(),
-                           a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(), a[6].data(),
-                           a[7].data(), a[8].data(), sx ? s[0].data() : nullptr,
-                           sy ? s[1].data() : nullptr, sz ? s[2].data() : nullptr, M, N, cap, tole);
+    const voxbox::eigpair_field f{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                                  {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data(),
+                                   a[6].data(), a[7].data(), a[8].data()},
+                                  sx ? s[0].data() : nullptr, sy ? s[1].data() : nullptr,
+                                  sz ? s[2].data() : nullptr, M, N};
+    voxbox::eigpairfield(f, cap, tole);
   }
   void expect(std::size_t i, double vx, double vy, double vz, double value) const {
     SCOPED_TRACE(i);
@@ -51,7 +53,7 @@ struct field {
 const std::vector<double> diag211 = {2, 0, 0, 0, 1, 0, 0, 0, 1};
 const std::vector<double> zero(9, 0.0);
 
-TEST(MaxEigpair, WarmStartChainsDownAColumn) {
+TEST(EigpairField, WarmStartChainsDownAColumn) {
   field f(2);
   f.set(0, diag211);
   f.set(1, diag211);
@@ -60,7 +62,7 @@ TEST(MaxEigpair, WarmStartChainsDownAColumn) {
   f.expect(1, 0.9999997615815062, d2, d2, 1.9999985694907423);
 }
 
-TEST(MaxEigpair, WarmStartRestartsAtEveryColumnHead) {
+TEST(EigpairField, WarmStartRestartsAtEveryColumnHead) {
   field f(2);
   f.set(0, diag211);
   f.set(1, diag211);
@@ -71,7 +73,7 @@ TEST(MaxEigpair, WarmStartRestartsAtEveryColumnHead) {
 
 // Any one null start array selects the warm start; the other two are unread
 // (their values here would change the result).
-TEST(MaxEigpair, AnyNullStartSelectsWarmStart) {
+TEST(EigpairField, AnyNullStartSelectsWarmStart) {
   for (int missing = 0; missing < 3; ++missing) {
     SCOPED_TRACE(missing);
     field f(2);
@@ -83,7 +85,7 @@ TEST(MaxEigpair, AnyNullStartSelectsWarmStart) {
   }
 }
 
-TEST(MaxEigpair, NanPoisonsTheRestOfItsColumnOnly) {
+TEST(EigpairField, NanPoisonsTheRestOfItsColumnOnly) {
   // 3 x 2 grid, column-major: the zero matrix heads column 0.
   field f(6);
   for (std::size_t i = 0; i < 6; ++i) f.set(i, diag211);
@@ -97,7 +99,7 @@ TEST(MaxEigpair, NanPoisonsTheRestOfItsColumnOnly) {
   for (std::size_t i = 0; i < 3; ++i) f.expect(3 + i, g.out[0][i], g.out[1][i], g.out[2][i], g.out[3][i]);
 }
 
-TEST(MaxEigpair, ExplicitStartKeepsElementsApart) {
+TEST(EigpairField, ExplicitStartKeepsElementsApart) {
   field f(3);
   for (std::size_t i = 0; i < 3; ++i) f.set(i, diag211);
   for (auto &v : f.s) v[1] = 0.0;  // a zero start spoils element 1 only
@@ -110,7 +112,7 @@ TEST(MaxEigpair, ExplicitStartKeepsElementsApart) {
   f.expect(2, 1, 0, 0, 2);
 }
 
-TEST(MaxEigpair, EntriesAreReadRowByRow) {
+TEST(EigpairField, EntriesAreReadRowByRow) {
   field f(1);
   f.set(0, {1, 2, 3, 0, 1, 0, 0, 0, 1});
   f.run(1, 1, 1000, 1e-10);
@@ -118,28 +120,16 @@ TEST(MaxEigpair, EntriesAreReadRowByRow) {
   EXPECT_NEAR(f.out[0][0], 0.999998, 5e-7);
 }
 
-TEST(MaxEigpair, EmptyGridTouchesNothingButSetsTheVariables) {
+TEST(EigpairField, EmptyGridTouchesNothing) {
   field f(1);
   f.set(0, diag211);
   for (auto [M, N] : {std::pair<std::uint64_t, std::uint64_t>{0, 1}, {1, 0}}) {
     f.run(M, N, 42, 0.25);
-    EXPECT_EQ(g_nite, 42u);
-    EXPECT_EQ(g_tole, 0.25);
     f.expect(0, -7, -7, -7, -7);
   }
 }
 
-TEST(MaxEigpair, RunIsOneColumn) {
-  field f(2);
-  f.set(0, diag211);
-  f.set(1, diag211);
-  find_max_eigpair(f.out[0].data(), f.out[1].data(), f.out[2].data(), f.out[3].data(), f.a[0].data(),
-                   f.a[1].data(), f.a[2].data(), f.a[3].data(), f.a[4].data(), f.a[5].data(),
-                   f.a[6].data(), f.a[7].data(), f.a[8].data(), nullptr, nullptr, nullptr, 2, 1000, 1e-6);
-  f.expect(1, 0.9999997615815062, d2, d2, 1.9999985694907423);
-}
-
-TEST(MaxEigpair, CapZeroChainsNormalisedStarts) {
+TEST(EigpairField, CapZeroChainsNormalisedStarts) {
   field f(2);
   f.run(2, 1, 0, 1e-6, false, false, false);
   const double q = default_start_component;

@@ -9,8 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "core/cpu.h"
 #include "eigpair/eig_power.h"
-#include "eigpair/max_eigpair.h"
+#include "eigpair/eigpair_field.h"
+#include "eigpair/eigpair_units.h"
 
 namespace {
 
@@ -61,19 +63,33 @@ struct outputs {
   std::vector<double> v[4];
 };
 
-outputs solve(const test_field &t, bool warm, std::uint64_t cap, double tole, const eigpair_plan &plan,
-              const bool skip[4] = nullptr) {
-  outputs o;
+// The field over t's arrays, writing into o (skip[k]: output k not asked for).
+voxbox::eigpair_field view(const test_field &t, bool warm, outputs &o, const bool skip[4] = nullptr) {
   for (auto &v : o.v) v.assign(t.M * t.N, -7.0);
   auto out = [&](int k) { return skip && skip[k] ? nullptr : o.v[k].data(); };
-  eigpair_field f{out(0), out(1), out(2), out(3), {}, nullptr, nullptr, nullptr, t.M, t.N};
+  voxbox::eigpair_field f{out(0), out(1), out(2), out(3), {}, nullptr, nullptr, nullptr, t.M, t.N};
   for (int p = 0; p < 9; ++p) f.a[p] = t.a[p].data();
   if (!warm) {
     f.sx = t.s[0].data();
     f.sy = t.s[1].data();
     f.sz = t.s[2].data();
   }
-  solve_eigpair_field(f, cap, tole, plan);
+  return f;
+}
+
+// Through the field driver on up to `threads` threads, a thread for any unit.
+outputs solve(const test_field &t, bool warm, const power_limits &limits, unsigned threads,
+              const bool skip[4] = nullptr) {
+  outputs o;
+  solve_eigpair_field(view(t, warm, o, skip), limits, {threads, 0});
+  return o;
+}
+
+// Through one units solver alone, on this thread.
+outputs solve_units(const test_field &t, bool warm, const power_limits &limits, units_solver units) {
+  outputs o;
+  const eigpair_work work{view(t, warm, o), limits, warm, warm ? t.M : 1};
+  units(work, 0, warm ? t.N : t.M * t.N);
   return o;
 }
 
@@ -81,65 +97,86 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-std::vector<lane_path> supported_paths() {
+// The lane paths this processor can run, by name.
+struct lane_path {
+  const char *name;
+  units_solver units;
+};
+std::vector<lane_path> lane_paths() {
   std::vector<lane_path> paths;
-  for (lane_path p : {lane_path::scalar, lane_path::sse2, lane_path::avx2, lane_path::avx512})
-    if (lane_path_supported(p)) paths.push_back(p);
+#if defined(__x86_64__)
+  if (voxbox::cpu::has_sse2()) paths.push_back({"SSE2", solve_units_sse2});
+  if (voxbox::cpu::has_avx2()) paths.push_back({"AVX2", solve_units_avx2});
+  if (voxbox::cpu::has_avx512f()) paths.push_back({"AVX-512", solve_units_avx512});
+#endif
   return paths;
 }
 
+struct shape {
+  std::uint64_t M, N;
+};
+const shape shapes[] = {{1, 1}, {1, 37}, {37, 1}, {13, 29}, {64, 40}};
+// Caps and tolerances: converging, never converging, one step, NaN and
+// negative tolerances (the cap decides).
+const power_limits lanes_limits[] = {{100, 1e-6}, {60, 1e-12}, {7, 0.0}, {1, 1e-6}, {2, nan}, {3, -1.0}};
+
 TEST(LanePaths, MatchScalarBitForBit) {
-  struct shape {
-    std::uint64_t M, N;
-  } shapes[] = {{1, 1}, {1, 37}, {37, 1}, {13, 29}, {64, 40}};
-  struct setting {
-    std::uint64_t cap;
-    double tole;
-  } settings[] = {{100, 1e-6}, {60, 1e-12}, {7, 0.0}, {1, 1e-6}, {2, nan}, {3, -1.0}, {0, 1e-6}};
-  const eigpair_plan reference{lane_path::scalar, 1, 0};
   unsigned seed = 1;
   for (const shape &sh : shapes) {
     const test_field t = make_field(sh.M, sh.N, seed++);
     for (bool warm : {false, true})
-      for (const setting &st : settings) {
-        const outputs want = solve(t, warm, st.cap, st.tole, reference);
-        for (lane_path path : supported_paths())
-          for (unsigned threads : {1u, 2u, 3u, 8u}) {
-            SCOPED_TRACE(testing::Message() << sh.M << "x" << sh.N << (warm ? " warm" : " explicit")
-                                            << " cap " << st.cap << " tol " << st.tole << " path "
-                                            << static_cast<int>(path) << " threads " << threads);
-            const outputs got = solve(t, warm, st.cap, st.tole, {path, threads, 0});
-            for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(got.v[k], want.v[k])) << "output " << k;
-          }
+      for (const power_limits &limits : lanes_limits) {
+        const outputs want = solve_units(t, warm, limits, solve_units_scalar);
+        for (const lane_path &path : lane_paths()) {
+          SCOPED_TRACE(testing::Message() << sh.M << "x" << sh.N << (warm ? " warm" : " explicit") << " cap "
+                                          << limits.cap << " tol " << limits.tolerance << " " << path.name);
+          const outputs got = solve_units(t, warm, limits, path.units);
+          for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(got.v[k], want.v[k])) << "output " << k;
+        }
       }
   }
 }
 
-TEST(LanePaths, NullOutputsAreSkipped) {
+// The driver with the widest lanes and with the plain path forced, on any
+// thread count, a cap of 0 included.
+TEST(FieldDriver, EveryThreadCountAndPathGivesTheBitsOfOneScalarThread) {
+  unsigned seed = 50;
+  for (const shape &sh : {shapes[2], shapes[3], shapes[4]}) {
+    const test_field t = make_field(sh.M, sh.N, seed++);
+    for (bool warm : {false, true})
+      for (const power_limits &limits : {power_limits{100, 1e-6}, power_limits{0, 1e-6}}) {
+        voxbox::cpu::force_plain(true);
+        const outputs want = solve(t, warm, limits, 1);
+        for (bool plain : {true, false}) {
+          voxbox::cpu::force_plain(plain);
+          for (unsigned threads : {1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << sh.M << "x" << sh.N << (warm ? " warm" : " explicit") << " cap "
+                                            << limits.cap << (plain ? " plain" : " widest") << " threads "
+                                            << threads);
+            const outputs got = solve(t, warm, limits, threads);
+            for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(got.v[k], want.v[k])) << "output " << k;
+          }
+        }
+        voxbox::cpu::force_plain(false);
+      }
+  }
+}
+
+TEST(FieldDriver, NullOutputsAreSkipped) {
   const test_field t = make_field(9, 11, 99);
   const bool skip[4] = {false, true, false, true};
-  for (bool warm : {false, true}) {
-    const outputs want = solve(t, warm, 100, 1e-6, {lane_path::scalar, 1, 0});
-    for (lane_path path : supported_paths()) {
-      SCOPED_TRACE(static_cast<int>(path));
-      const outputs got = solve(t, warm, 100, 1e-6, {path, 2, 0}, skip);
+  for (bool warm : {false, true})
+    for (bool plain : {true, false}) {
+      SCOPED_TRACE(plain ? "plain" : "widest");
+      voxbox::cpu::force_plain(plain);
+      const outputs want = solve(t, warm, {100, 1e-6}, 1);
+      const outputs got = solve(t, warm, {100, 1e-6}, 2, skip);
+      voxbox::cpu::force_plain(false);
       EXPECT_TRUE(same_bits(got.v[0], want.v[0]));
       EXPECT_TRUE(same_bits(got.v[2], want.v[2]));
       EXPECT_EQ(got.v[1], std::vector<double>(99, -7.0));
       EXPECT_EQ(got.v[3], std::vector<double>(99, -7.0));
     }
-  }
-}
-
-TEST(LanePaths, VariablesAreSetBeforeWork) {
-  const test_field t = make_field(4, 4, 5);
-  g_tole = 123;
-  g_nite = 0;
-  const outputs a = solve(t, true, 100, 1e-6, {lane_path::scalar, 1, 0});
-  EXPECT_EQ(g_nite, 100u);
-  EXPECT_EQ(g_tole, 1e-6);
-  const outputs b = solve(t, true, 100, 1e-6, default_eigpair_plan());
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(a.v[k], b.v[k]));
 }
 
 }  // namespace

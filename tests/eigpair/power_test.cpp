@@ -79,14 +79,12 @@ struct power_result {
 
 power_result run_power(const rows3 &m, double tole, std::uint64_t nite,
                        std::vector<double> start = {q, q, q}) {
-  g_tole = tole;
-  g_nite = nite;
   const std::vector<double> a = column_major(m);
   power_result out;
   double scratch[6];
   // eig_power must write the scratch area before reading it.
   for (double &s : scratch) s = nan;
-  eig_power(out.v, &out.value, a.data(), start.data(), scratch);
+  eig_power(out.v, &out.value, a.data(), start.data(), scratch, {nite, tole});
   return out;
 }
 

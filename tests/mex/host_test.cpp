@@ -63,42 +63,26 @@ TEST(EmbeddedHost, HostileArraysAreWellFormed) {
   EXPECT_EQ(mxGetM(eh::make_char("abc").get()), 1u);
 }
 
-TEST(GatewayHelpers, ScalarsAreReadOnlyFromDenseNonEmptyNumbers) {
-  double v = 0;
-  EXPECT_TRUE(gateway::read_scalar(eh::make_scalar(2.5).get(), &v));
-  EXPECT_EQ(v, 2.5);
-  EXPECT_FALSE(gateway::read_scalar(eh::make_double({0, 0}).get(), &v));
-  EXPECT_FALSE(gateway::read_scalar(eh::make_empty_with_data({1, 0}).get(), &v));
-  EXPECT_FALSE(gateway::read_scalar(eh::make_char("a").get(), &v));
-  EXPECT_FALSE(gateway::read_scalar(eh::make_sparse(1, 1, {{0, 0, 1.0}}).get(), &v));
-  EXPECT_FALSE(gateway::read_scalar(eh::make_array(mxCELL_CLASS, {1, 1}).get(), &v));
-  EXPECT_TRUE(gateway::read_scalar(eh::make_array(mxLOGICAL_CLASS, {1, 1}).get(), &v));
-}
-
-TEST(GatewayHelpers, ConversionsRejectWhatHasNoIntegerForm) {
-  struct row {
-    double v;
-    bool ok;
-    std::size_t expected;
-  };
-  const double inf = std::numeric_limits<double>::infinity();
-  const row rows[] = {
-      {2.9, true, 2},   {-0.5, true, 0},  {0.0, true, 0},          {-1.0, false, 0},
-      {NAN, false, 0},  {inf, false, 0},  {-inf, false, 0},        {1e300, false, 0},
-      {18446744073709551616.0, false, 0}, {100.0, true, 100},      {101.0, false, 0},
-  };
-  for (const row &r : rows) {
-    std::size_t out = 12345;
-    EXPECT_EQ(gateway::truncate_to_size(r.v, 100, &out), r.ok) << r.v;
-    if (r.ok) {
-      EXPECT_EQ(out, r.expected) << r.v;
-    }
-  }
-  std::size_t big = 0;
-  EXPECT_TRUE(gateway::truncate_to_size(18446744073709549568.0, std::numeric_limits<std::size_t>::max(), &big));
-  EXPECT_EQ(big, 18446744073709549568ull);
-  std::size_t count = 0;
-  EXPECT_TRUE(gateway::element_count(eh::make_double({3, 0, 5}).get(), &count));
-  EXPECT_EQ(count, 0u);
-  EXPECT_FALSE(gateway::checked_mul(std::size_t(1) << 33, std::size_t(1) << 33, &count));
+TEST(GatewayHelpers, DescribeGivesTheChecksWhatTheHostHolds) {
+  const eh::array_ptr arrays[] = {
+      eh::make_double({2, 3, 4}), eh::make_complex({2, 1}, {1, 2}, {0, 1}),
+      eh::make_sparse(3, 3, {{0, 0, 5.0}}), eh::make_array(mxINT8_CLASS, {1, 1}),
+      eh::make_array(mxLOGICAL_CLASS, {1, 1}), eh::make_char("ab"),
+      eh::make_array(mxCELL_CLASS, {1, 1}), eh::make_empty_with_data({0, 3})};
+  const mxArray *raw[8];
+  for (int k = 0; k < 8; ++k) raw[k] = arrays[k].get();
+  const std::vector<voxbox::arg> a = gateway::describe(8, raw);
+  using voxbox::value_class;
+  const value_class classes[] = {value_class::double_, value_class::double_, value_class::double_,
+                                 value_class::int8,    value_class::logical, value_class::char_,
+                                 value_class::other,   value_class::double_};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(a[k].cls, classes[k]) << k;
+  EXPECT_EQ(a[0].extents, (std::vector<std::size_t>{2, 3, 4}));
+  EXPECT_EQ(a[0].data, mxGetData(raw[0]));
+  EXPECT_TRUE(a[1].complex);
+  EXPECT_TRUE(a[2].sparse);
+  EXPECT_EQ(a[5].extents, (std::vector<std::size_t>{1, 2}));
+  // A cell's elements are arrays, and an empty array has none: no data for the checks.
+  EXPECT_EQ(a[6].data, nullptr);
+  EXPECT_EQ(a[7].data, nullptr);
 }

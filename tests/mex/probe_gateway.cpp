@@ -8,9 +8,9 @@
 
 extern "C" void mexFunction(int, mxArray **outputs, int input_count, const mxArray **inputs) {
   gateway::run("probe", [&] {
-    double code = 0;
-    if (input_count < 1 || !gateway::read_scalar(inputs[0], &code))
+    if (input_count < 1 || !mxIsDouble(inputs[0]) || mxIsEmpty(inputs[0]))
       gateway::fail("probe:invalidInput", "Give a code.");
+    const double code = mxGetScalar(inputs[0]);
     if (code == 1) {
       outputs[0] = mxCreateDoubleMatrix(2, 3, mxREAL);
       mxGetPr(outputs[0])[5] = 7;

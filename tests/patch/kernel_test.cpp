@@ -1,5 +1,5 @@
-// The block grid and the three kernels, called directly and held to the slow
-// references bit for bit.
+// The block grid and the three routines, called through the library and held
+// to the slow references bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,15 +8,18 @@
 #include <random>
 #include <vector>
 
-#include "patch/accumulate_patches.h"
+#include <new>
+
 #include "patch/block_grid.h"
-#include "patch/count_coverage.h"
-#include "patch/extract_patches.h"
 #include "reference.h"
+#include "voxbox/patch.h"
 
 namespace {
 
-patch::block_grid to_grid(const reference::grid &r) { return patch::make_block_grid(r.n, r.b, r.s); }
+using voxbox::block_grid;
+using voxbox::patch::block_start;
+
+block_grid to_grid(const reference::grid &r) { return voxbox::make_block_grid(r.n, r.b, r.s); }
 
 std::vector<double> random_values(std::size_t count, unsigned seed) {
   std::mt19937_64 rng(seed);
@@ -47,28 +50,29 @@ TEST(BlockGrid, PositionCountsAndStarts) {
       {big, 1, big / 2, 3, {0, big / 2, big - 1}},
   };
   for (const row &r : rows) {
-    EXPECT_EQ(patch::position_count(r.n, r.b, r.s), r.p) << r.n << " " << r.b << " " << r.s;
+    EXPECT_EQ(voxbox::patch::position_count(r.n, r.b, r.s), r.p) << r.n << " " << r.b << " " << r.s;
     const std::size_t n[3] = {r.n, 1, 1}, b[3] = {r.b, 1, 1}, s[3] = {r.s, 1, 1};
-    const patch::block_grid g = patch::make_block_grid(n, b, s);
-    for (std::size_t k = 0; k < r.starts.size(); ++k) EXPECT_EQ(patch::block_start(g, 0, k), r.starts[k]);
+    const block_grid g = voxbox::make_block_grid(n, b, s);
+    for (std::size_t k = 0; k < r.starts.size(); ++k) EXPECT_EQ(block_start(g, 0, k), r.starts[k]);
   }
 }
 
 TEST(BlockGrid, StartsAndCountsNeverWrap) {
   const std::size_t max = std::numeric_limits<std::size_t>::max();
   const std::size_t n[3] = {10, 1, 1}, b[3] = {1, 1, 1}, s[3] = {max / 2 + 1, 1, 1};
-  const patch::block_grid g = patch::make_block_grid(n, b, s);
-  EXPECT_EQ(patch::block_start(g, 0, 2), 9u);  // 2 s wraps to 0 without the guard
+  const block_grid g = voxbox::make_block_grid(n, b, s);
+  EXPECT_EQ(block_start(g, 0, 2), 9u);  // 2 s wraps to 0 without the guard
 
-  patch::block_grid wide{{1u << 31, 1u << 31, 1u << 3}, {1, 1, 1}, {1, 1, 1}, {1u << 31, 1u << 31, 1u << 3}};
+  block_grid wide{{1u << 31, 1u << 31, 1u << 3}, {1, 1, 1}, {1, 1, 1}, {1u << 31, 1u << 31, 1u << 3}};
   std::size_t count = 0;
-  EXPECT_FALSE(patch::block_count(wide, &count));
-  EXPECT_FALSE(patch::element_count(wide, &count));
+  EXPECT_FALSE(voxbox::block_count(wide, &count));
+  EXPECT_FALSE(voxbox::element_count(wide, &count));
   wide.n[2] = wide.p[2] = 1;
-  EXPECT_TRUE(patch::block_count(wide, &count));
+  EXPECT_TRUE(voxbox::block_count(wide, &count));
   EXPECT_EQ(count, std::size_t(1) << 62);
-  patch::block_grid edge{{max, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
-  EXPECT_FALSE(patch::coverage_counter_count(edge, &count));
+  block_grid edge{{max, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+  double out = -7.0;  // never reached: the counters cannot be had
+  EXPECT_THROW(voxbox::patchtally(edge, &out), std::bad_alloc);
 }
 
 // Grids that exercise the clamped last position, gaps, whole-extent blocks,
@@ -82,28 +86,28 @@ const reference::grid grids[] = {
     reference::make({13, 6}, {11, 2}, {1, 3}),  // taller than the unrolled heights
 };
 
-TEST(Kernels, ExtractionMatchesReference) {
+TEST(PatchRoutines, ExtractionMatchesReference) {
   unsigned seed = 1;
   for (const reference::grid &r : grids) {
     const std::vector<double> x = random_values(reference::elements(r), seed++);
     std::vector<double> out(reference::length(r) * reference::count(r), -7.0);
-    patch::extract_patches(x.data(), out.data(), to_grid(r));
+    voxbox::patchgather(x.data(), to_grid(r), out.data());
     EXPECT_TRUE(same_bits(out, reference::gather(r, x))) << r.n[0] << "x" << r.n[1] << "x" << r.n[2];
   }
 }
 
-TEST(Kernels, AccumulationMatchesReferenceOrderBitForBit) {
+TEST(PatchRoutines, AccumulationMatchesReferenceOrderBitForBit) {
   unsigned seed = 100;
   for (const reference::grid &r : grids) {
     // Non-integer values: any other summation order would show in the bits.
     const std::vector<double> b = random_values(reference::length(r) * reference::count(r), seed++);
-    std::vector<double> out(reference::elements(r), 0.0);
-    patch::accumulate_patches(b.data(), out.data(), to_grid(r));
+    std::vector<double> out(reference::elements(r), -7.0);  // every element is written
+    voxbox::patchscatter(b.data(), to_grid(r), out.data());
     EXPECT_TRUE(same_bits(out, reference::scatter(r, b))) << r.n[0] << "x" << r.n[1] << "x" << r.n[2];
   }
 }
 
-TEST(Kernels, AccumulationAddsPositionsKxFirstNotInColumnOrder) {
+TEST(PatchRoutines, AccumulationAddsPositionsKxFirstNotInColumnOrder) {
   // 3 x 3, block 2 x 2, step 1: the four blocks all cover element (1, 1).
   // In position order (0,0), (0,1), (1,0), (1,1) the 1 is lost against 2^53
   // and the sum is 0; in column order (0,0), (1,0), (0,1), (1,1) it is 2.
@@ -114,20 +118,15 @@ TEST(Kernels, AccumulationAddsPositionsKxFirstNotInColumnOrder) {
   b[1 * 4 + 2] = 1.0;   // column 1 = (1,0), offset 2
   b[2 * 4 + 1] = big;   // column 2 = (0,1), offset 1
   b[3 * 4 + 0] = -big;  // column 3 = (1,1), offset 0
-  std::vector<double> out(9, 0.0);
-  patch::accumulate_patches(b.data(), out.data(), to_grid(r));
+  std::vector<double> out(9);
+  voxbox::patchscatter(b.data(), to_grid(r), out.data());
   EXPECT_EQ(out[4], 0.0);
 }
 
-TEST(Kernels, SeparableCountMatchesBlockWalk) {
+TEST(PatchRoutines, SeparableCountMatchesBlockWalk) {
   for (const reference::grid &r : grids) {
-    const patch::block_grid g = to_grid(r);
-    std::size_t counters = 0;
-    ASSERT_TRUE(patch::coverage_counter_count(g, &counters));
-    std::vector<std::size_t> scratch(counters, 0);
     std::vector<double> out(reference::elements(r), -1.0);
-    patch::count_coverage(g, scratch.data());
-    patch::write_coverage(g, scratch.data(), out.data());
+    voxbox::patchtally(to_grid(r), out.data());
     EXPECT_TRUE(same_bits(out, reference::tally(r))) << r.n[0] << "x" << r.n[1] << "x" << r.n[2];
   }
 }

@@ -1,5 +1,6 @@
-// patchgather's parallel loop: any thread count gives the bits of one thread,
-// through the kernel and through the module.
+// Threads and the block patch tools: patchgather's parallel loop gives the
+// bits of one thread at any thread count, and two calls at once of each tool
+// (through the library and through the module) each give their own bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +13,8 @@
 #endif
 
 #include "embedded_host/embedded_host.h"
-#include "patch/extract_patches.h"
+#include "tests/at_once.h"
+#include "voxbox/patch.h"
 
 namespace eh = embedded_host;
 
@@ -28,8 +30,8 @@ void set_threads(int t) {
 
 // Random values with NaN payloads, signed zeros and infinities: copies must
 // keep every bit.
-std::vector<double> random_bits(std::size_t count) {
-  std::mt19937_64 rng(5);
+std::vector<double> random_bits(std::size_t count, unsigned seed = 5) {
+  std::mt19937_64 rng(seed);
   std::vector<double> v(count);
   for (double &x : v) {
     const std::uint64_t bits = rng();
@@ -40,13 +42,26 @@ std::vector<double> random_bits(std::size_t count) {
   return v;
 }
 
+std::vector<double> random_values(std::size_t count, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<double> v(count);
+  for (double &x : v) x = u(rng);
+  return v;
+}
+
+std::size_t elements(const voxbox::block_grid &g) { return g.n[0] * g.n[1] * g.n[2]; }
+std::size_t patch_elements(const voxbox::block_grid &g) {
+  std::size_t count = 0;
+  EXPECT_TRUE(voxbox::block_count(g, &count));
+  return voxbox::block_length(g) * count;
+}
+
 TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
   const std::size_t n[3] = {37, 29, 6}, b[3] = {4, 3, 2}, s[3] = {1, 2, 3};
-  const patch::block_grid g = patch::make_block_grid(n, b, s);
-  const std::vector<double> x = random_bits(n[0] * n[1] * n[2]);
-  std::size_t cols = 0;
-  ASSERT_TRUE(patch::block_count(g, &cols));
-  const std::size_t total = patch::block_length(g) * cols;
+  const voxbox::block_grid g = voxbox::make_block_grid(n, b, s);
+  const std::vector<double> x = random_bits(elements(g));
+  const std::size_t total = patch_elements(g);
 
   eh::module m(eh::module_path("patchgather"));
   eh::array_ptr xa = eh::make_double({n[0], n[1], n[2]}, x);
@@ -54,7 +69,7 @@ TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
   for (int t = 1; t <= 4; ++t) {
     set_threads(t);
     std::vector<double> out(total);
-    patch::extract_patches(x.data(), out.data(), g);
+    voxbox::patchgather(x.data(), g, out.data());
     const eh::call_result r = m.call(1, xa, eh::make_row({4, 3, 2}), eh::make_row({1, 2, 3}));
     ASSERT_FALSE(r.failed) << r.message;
     const std::vector<double> via_module = eh::values_of(r.outputs[0].get());
@@ -64,6 +79,82 @@ TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
     EXPECT_EQ(std::memcmp(via_module.data(), first.data(), total * sizeof(double)), 0) << t << " threads";
   }
   set_threads(1);
+}
+
+// Two different grids: a 2-D one and a 3-D one.
+struct grid_args {
+  std::vector<double> n, b, s;
+  voxbox::block_grid grid() const {
+    std::size_t nn[3] = {1, 1, 1}, bb[3] = {1, 1, 1}, ss[3] = {1, 1, 1};
+    for (std::size_t d = 0; d < n.size(); ++d) nn[d] = std::size_t(n[d]), bb[d] = std::size_t(b[d]), ss[d] = std::size_t(s[d]);
+    return voxbox::make_block_grid(nn, bb, ss);
+  }
+};
+const grid_args grids[2] = {{{300, 200}, {8, 5}, {1, 2}}, {{40, 36, 30}, {4, 3, 5}, {2, 1, 2}}};
+
+std::vector<double> module_output(const eh::call_result &r) {
+  EXPECT_FALSE(r.failed) << r.message;
+  return r.failed ? std::vector<double>{} : eh::values_of(r.outputs[0].get());
+}
+
+TEST(PatchThreads, TwoGathersAtOnceKeepTheirOwnBits) {
+  at_once::call library[2], module[2];
+  std::vector<double> x[2];
+  eh::array_ptr xa[2];
+  eh::module m(eh::module_path("patchgather"));
+  for (int k = 0; k < 2; ++k) {
+    const grid_args &a = grids[k];
+    const voxbox::block_grid g = a.grid();
+    x[k] = random_bits(elements(g), 10 + k);
+    xa[k] = eh::make_double(eh::dims_t(a.n.begin(), a.n.end()), x[k]);
+    library[k] = [&, g, k] {
+      std::vector<double> out(patch_elements(g));
+      voxbox::patchgather(x[k].data(), g, out.data());
+      return out;
+    };
+    module[k] = [&, k] { return module_output(m.call(1, xa[k], eh::make_row(grids[k].b), eh::make_row(grids[k].s))); };
+  }
+  at_once::expect_own_bits(library[0], library[1]);
+  at_once::expect_own_bits(module[0], module[1]);
+}
+
+TEST(PatchThreads, TwoScattersAtOnceKeepTheirOwnBits) {
+  at_once::call library[2], module[2];
+  std::vector<double> patches[2];
+  eh::array_ptr pa[2];
+  eh::module m(eh::module_path("patchscatter"));
+  for (int k = 0; k < 2; ++k) {
+    const voxbox::block_grid g = grids[k].grid();
+    const std::size_t rows = voxbox::block_length(g);
+    patches[k] = random_values(patch_elements(g), 20 + k);
+    pa[k] = eh::make_double({rows, patches[k].size() / rows}, patches[k]);
+    library[k] = [&, g, k] {
+      std::vector<double> out(elements(g), -7.0);
+      voxbox::patchscatter(patches[k].data(), g, out.data());
+      return out;
+    };
+    module[k] = [&, k] {
+      return module_output(m.call(1, pa[k], eh::make_row(grids[k].n), eh::make_row(grids[k].b), eh::make_row(grids[k].s)));
+    };
+  }
+  at_once::expect_own_bits(library[0], library[1]);
+  at_once::expect_own_bits(module[0], module[1]);
+}
+
+TEST(PatchThreads, TwoTalliesAtOnceKeepTheirOwnBits) {
+  at_once::call library[2], module[2];
+  eh::module m(eh::module_path("patchtally"));
+  for (int k = 0; k < 2; ++k) {
+    const voxbox::block_grid g = grids[k].grid();
+    library[k] = [g] {
+      std::vector<double> out(elements(g), -7.0);
+      voxbox::patchtally(g, out.data());
+      return out;
+    };
+    module[k] = [&, k] { return module_output(m.call(1, eh::make_row(grids[k].n), eh::make_row(grids[k].b), eh::make_row(grids[k].s))); };
+  }
+  at_once::expect_own_bits(library[0], library[1]);
+  at_once::expect_own_bits(module[0], module[1]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The box filter kernels: worked sums to the bit, how NaN and infinities
-// spread through the running sums, windows larger than the image, and the
-// fused sweep held to the bits of the plain two passes.
+// The box filter kernels and windowsum: worked sums to the bit, how NaN and
+// infinities spread through the running sums, windows larger than the image,
+// and the fused sweep of every instruction set held to the bits of the plain
+// two passes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,13 +11,28 @@
 #include <random>
 #include <vector>
 
+#include "core/cpu.h"
 #include "smooth/box_filtering.h"
+#include "smooth/box_filtering_fused.h"
+#include "voxbox/windowsum.h"
 
 namespace {
 
 using image = std::vector<double>;
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A NaN with the sign bit and a payload, and the one every NaN result becomes.
+double odd_nan() {
+  const std::uint64_t bits = 0xfff8000000001234ull;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+bool is_positive_quiet_nan(double v) {
+  const double want = __builtin_nan("");
+  return std::memcmp(&v, &want, sizeof v) == 0;
+}
 
 image plain(std::size_t m, std::size_t n, const image &src, std::size_t rv, std::size_t rh) {
   image dst(m * n), work(m * n, -7.0);  // the work array's content on entry must not matter
@@ -26,8 +42,22 @@ image plain(std::size_t m, std::size_t n, const image &src, std::size_t rv, std:
 
 image fused(std::size_t m, std::size_t n, const image &src, std::size_t rv, std::size_t rh) {
   image dst(m * n);
-  box_filtering_fused(m, n, dst.data(), src.data(), rv, rh);
+  voxbox::windowsum(src.data(), m, n, rv, rh, dst.data());
   return dst;
+}
+
+// The column loops this processor can run, by name.
+struct column_loop {
+  const char *name;
+  box_fused_columns columns;
+};
+std::vector<column_loop> column_loops() {
+  std::vector<column_loop> loops;
+#if defined(__x86_64__)
+  if (voxbox::cpu::has_sse2()) loops.push_back({"SSE2", box_fused_columns_sse2});
+  if (voxbox::cpu::has_avx2()) loops.push_back({"AVX2", box_fused_columns_avx2});
+#endif
+  return loops;
 }
 
 // Sum over the window clipped to the image, added in no particular order:
@@ -44,17 +74,6 @@ image brute_force(std::size_t m, std::size_t n, const image &src, std::size_t rv
 
 bool same_bits(const image &a, const image &b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
-}
-
-// Bit for bit, except that any NaN equals any NaN: which operand's sign and
-// payload a NaN sum carries is the machine's choice, and the compiler may
-// commute an addition, so two loops adding in the same order can still differ
-// there.
-bool same_bits_any_nan(const image &a, const image &b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::isnan(a[i]) ? !std::isnan(b[i]) : std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
-  return true;
 }
 
 // Column-major 3 x 4 image holding 1 ... 12 in storage order.
@@ -111,7 +130,7 @@ TEST(BoxFiltering, BothPassesWorkInPlace) {
 // cancels to NaN where it is subtracted out.
 TEST(BoxFiltering, NanAndInfinitySpreadDownAndRightOfTheirWindows) {
   const std::size_t m = 9, n = 8, y0 = 4, x0 = 3, rv = 1, rh = 2;
-  for (double special : {nan, inf, -inf}) {
+  for (double special : {nan, odd_nan(), inf, -inf}) {
     SCOPED_TRACE(special);
     image src(m * n, 1.0);
     src[y0 + m * x0] = special;
@@ -126,7 +145,7 @@ TEST(BoxFiltering, NanAndInfinitySpreadDownAndRightOfTheirWindows) {
           else if (holds && !std::isnan(special))
             EXPECT_EQ(v, special) << y << "," << x;
           else
-            EXPECT_TRUE(std::isnan(v)) << y << "," << x;
+            EXPECT_TRUE(is_positive_quiet_nan(v)) << y << "," << x;
         }
     }
   }
@@ -149,12 +168,12 @@ TEST(BoxFiltering, IntegerImagesGiveTheClippedWindowSumsForAnyShapeAndRadii) {
 }
 
 // Values of mixed magnitude make any change in the order of additions show in
-// the last bits; NaN and infinities check that they travel the same way.
-// Nor may where the result lies in memory change a bit (the fused sweep
-// treats rows before an aligned address on their own), nor the vector
-// instructions it uses: every path pins the order of its additions, so they
-// agree on NaN bits too.
+// the last bits; NaNs of either sign and infinities check that they travel the
+// same way. Nor may where the result lies in memory change a bit (the fused
+// sweep treats rows before an aligned address on their own), nor the vector
+// instructions it uses, nor forcing the plain passes.
 TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
+  const std::vector<column_loop> loops = column_loops();
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int trial = 0; trial < 300; ++trial) {
@@ -165,18 +184,21 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
     image src(m * n);
     for (double &v : src) {
       const std::uint64_t pick = rng() % 100;
-      v = pick == 0 ? nan : pick == 1 ? inf : pick == 2 ? -inf : std::ldexp(unit(rng), int(rng() % 80) - 40);
+      v = pick == 0 ? nan : pick == 1 ? inf : pick == 2 ? -inf : pick == 3 ? odd_nan()
+                                                             : std::ldexp(unit(rng), int(rng() % 80) - 40);
     }
     SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
     const image expected = plain(m, n, src, rv, rh);
-    const image aligned = fused(m, n, src, rv, rh);
-    EXPECT_TRUE(same_bits_any_nan(aligned, expected));
-    for (box_vectors vectors : {box_vectors::widest, box_vectors::sse2}) {
+    EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected));
+    voxbox::cpu::force_plain(true);
+    EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected)) << "plain forced";
+    voxbox::cpu::force_plain(false);
+    for (const column_loop &loop : loops) {
       for (std::size_t shift = 0; shift < 4; ++shift) {
-        SCOPED_TRACE(testing::Message() << (vectors == box_vectors::sse2 ? "SSE2" : "widest") << " shift " << shift);
+        SCOPED_TRACE(testing::Message() << loop.name << " shift " << shift);
         image shifted(m * n + shift);
-        box_filtering_fused(m, n, shifted.data() + shift, src.data(), rv, rh, vectors);
-        EXPECT_TRUE(same_bits(image(shifted.begin() + std::ptrdiff_t(shift), shifted.end()), aligned));
+        box_filtering_fused(m, n, shifted.data() + shift, src.data(), rv, rh, loop.columns);
+        EXPECT_TRUE(same_bits(image(shifted.begin() + std::ptrdiff_t(shift), shifted.end()), expected));
       }
     }
   }

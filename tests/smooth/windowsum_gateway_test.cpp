@@ -92,6 +92,13 @@ std::vector<error_case> error_cases() {
                "windowsum:radiusNotScalar", radius_message});
   c.push_back({"char radius", 1, image_with_radii(eh::make_scalar(1), eh::make_char("2")),
                "windowsum:radiusNotScalar", radius_message});
+  c.push_back({"two-element radius", 1, image_with_radii(eh::make_row({1, 9}), eh::make_scalar(1)),
+               "windowsum:radiusNotScalar", radius_message});
+  c.push_back({"complex radius", 1, image_with_radii(eh::make_scalar(1), eh::make_complex({1, 1}, {1}, {1})),
+               "windowsum:radiusNotScalar", radius_message});
+  std::vector<eh::array_ptr> four = image_with_radii(eh::make_scalar(1), eh::make_scalar(1));
+  four.push_back(eh::make_char("x"));
+  c.push_back({"four inputs", 1, std::move(four), "windowsum:invalidNumberOfInputs", inputs_message});
   c.push_back({"sparse radius", 1, image_with_radii(eh::make_sparse(1, 1, {{0, 0, 1.0}}), eh::make_scalar(1)),
                "windowsum:radiusNotScalar", radius_message});
   return c;
@@ -161,11 +168,15 @@ TEST(Windowsum, ReturnsTheClippedWindowSums) {
   }
 }
 
-TEST(Windowsum, ReadsOnlyTheFirstElementOfARadiusAndIgnoresFurtherInputs) {
-  const eh::call_result r = windowsum().call(1, twelve_image(), eh::make_row({1, 9}),
-                                             eh::make_array(mxLOGICAL_CLASS, {1, 1}), eh::make_char("x"));
+TEST(Windowsum, TakesAnyNumericOrLogicalScalarAsARadius) {
+  eh::array_ptr one = eh::make_array(mxINT16_CLASS, {1, 1});
+  static_cast<short *>(mxGetData(one.get()))[0] = 1;
+  eh::array_ptr yes = eh::make_array(mxLOGICAL_CLASS, {1, 1});
+  static_cast<unsigned char *>(mxGetData(yes.get()))[0] = 1;
+  const eh::call_result r = windowsum().call(1, twelve_image(), std::move(one), std::move(yes));
   ASSERT_FALSE(r.failed) << r.message;
-  EXPECT_EQ(eh::values_of(r.outputs[0].get()), (std::vector<double>{3, 6, 5, 9, 15, 11, 15, 24, 17, 21, 33, 23}));
+  EXPECT_EQ(eh::values_of(r.outputs[0].get()),
+            (std::vector<double>{12, 21, 16, 27, 45, 33, 45, 72, 51, 36, 57, 40}));
 }
 
 }  // namespace

@@ -1,22 +1,29 @@
-#include "patch/count_coverage.h"
+#include <new>
+#include <vector>
 
-namespace patch {
+#include "patch/block_grid.h"
 
-bool coverage_counter_count(const block_grid &g, std::size_t *count) {
-  std::size_t t = 0;
-  return !__builtin_add_overflow(g.n[0], g.n[1], &t) && !__builtin_add_overflow(t, g.n[2], count);
-}
+namespace voxbox {
 
+namespace {
+
+// The blocks of a grid are products of one-dimensional ranges, so the number
+// of blocks covering element (i, j, k) is cx[i] cy[j] cz[k], where cx[i]
+// counts the first-dimension positions whose block covers index i, and so on.
+// The counters hold cx, cy and cz one after the other, zero on entry.
 void count_coverage(const block_grid &g, std::size_t *counters) {
   for (int d = 0; d < 3; ++d) {
     for (std::size_t k = 0; k < g.p[d]; ++k) {
-      std::size_t *at = counters + block_start(g, d, k);
+      std::size_t *at = counters + patch::block_start(g, d, k);
       for (std::size_t r = 0; r < g.b[d]; ++r) ++at[r];
     }
     counters += g.n[d];
   }
 }
 
+// Writes every element's count as a double. Needs b[0] and b[1] b[2] below
+// 2^53, which holds for any output that fits in memory; the counts are then
+// exact.
 void write_coverage(const block_grid &g, const std::size_t *counters, double *out) {
   const std::size_t n0 = g.n[0], n1 = g.n[1], n2 = g.n[2];
   const std::size_t *cx = counters, *cy = cx + n0, *cz = cy + n1;
@@ -36,4 +43,18 @@ void write_coverage(const block_grid &g, const std::size_t *counters, double *ou
   for (std::size_t i = 0; i < n0; ++i) out[i] = out[i] * w0;
 }
 
-}  // namespace patch
+}  // namespace
+
+void patchtally(const block_grid &g, double *out) {
+  // A counter count beyond the size type is beyond any memory as well.
+  std::size_t n01 = 0, counters = 0;
+  std::vector<std::size_t> counts;
+  if (__builtin_add_overflow(g.n[0], g.n[1], &n01) || __builtin_add_overflow(n01, g.n[2], &counters) ||
+      counters > counts.max_size())
+    throw std::bad_alloc();
+  counts.assign(counters, 0);
+  count_coverage(g, counts.data());
+  write_coverage(g, counts.data(), out);
+}
+
+}  // namespace voxbox

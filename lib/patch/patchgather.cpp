@@ -1,14 +1,18 @@
-#include "patch/extract_patches.h"
-
+#include "patch/block_grid.h"
 #include "patch/block_rows.h"
 
-namespace patch {
+namespace voxbox {
 
+namespace {
+
+// Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
+// (r, c, e) of a block to row r + b[0] (c + b[1] e).
 template <std::size_t B0>
-static void extract(const double *x, double *out, const block_grid &g) {
+void gather(const double *x, double *out, const block_grid &g) {
+  using patch::block_start;
   const std::size_t len = block_length(g);
   const std::size_t n0 = g.n[0], n1 = g.n[1];
-  const std::size_t b0 = rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
+  const std::size_t b0 = patch::rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
   const std::size_t p0 = g.p[0], p1 = g.p[1];
   // The unit of parallel work is one (ky, kz) pair with all its first-dimension
   // positions: its P[0] columns are adjacent in the output, so each thread
@@ -36,8 +40,10 @@ static void extract(const double *x, double *out, const block_grid &g) {
   }
 }
 
-void extract_patches(const double *x, double *out, const block_grid &g) {
-  PATCH_DISPATCH_ROWS(g, extract, x, out, g);
+}  // namespace
+
+void patchgather(const double *x, const block_grid &g, double *patches) {
+  PATCH_DISPATCH_ROWS(g, gather, x, patches, g);
 }
 
-}  // namespace patch
+}  // namespace voxbox

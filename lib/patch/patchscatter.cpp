@@ -1,18 +1,26 @@
-#include "patch/accumulate_patches.h"
+#include <cstring>
 
+#include "patch/block_grid.h"
 #include "patch/block_rows.h"
 
-namespace patch {
+namespace voxbox {
+
+namespace {
 
 // Blocks are visited a column stride apart in B, too far apart for the
 // hardware prefetcher; each block's column is requested this many blocks ahead.
-static const std::size_t prefetch_distance = 4;
+constexpr std::size_t prefetch_distance = 4;
 
+// Adds the columns of b into out at their blocks' places. Blocks are added
+// whole, positions in the order kx, then ky, then kz innermost, so every
+// element's sum is formed in one fixed order and the result is reproducible
+// to the bit. Runs on the calling thread only.
 template <std::size_t B0>
-static void accumulate(const double *b, double *out, const block_grid &g) {
+void accumulate(const double *b, double *out, const block_grid &g) {
+  using patch::block_start;
   const std::size_t len = block_length(g);
   const std::size_t n0 = g.n[0], n1 = g.n[1];
-  const std::size_t b0 = rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
+  const std::size_t b0 = patch::rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
   const std::size_t p0 = g.p[0], p1 = g.p[1], p2 = g.p[2];
   for (std::size_t kx = 0; kx < p0; ++kx) {
     const std::size_t x0 = block_start(g, 0, kx);
@@ -39,8 +47,12 @@ static void accumulate(const double *b, double *out, const block_grid &g) {
   }
 }
 
-void accumulate_patches(const double *b, double *out, const block_grid &g) {
-  PATCH_DISPATCH_ROWS(g, accumulate, b, out, g);
+}  // namespace
+
+void patchscatter(const double *patches, const block_grid &g, double *out) {
+  // Every element starts from +0.0, the ones no block covers included.
+  std::memset(out, 0, g.n[0] * g.n[1] * g.n[2] * sizeof(double));
+  PATCH_DISPATCH_ROWS(g, accumulate, patches, out, g);
 }
 
-}  // namespace patch
+}  // namespace voxbox

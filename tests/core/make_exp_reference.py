@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Writes the reference results of exp_cr's tests, from mpmath.
+
+Run from the repository root with Debian's python3-mpmath:
+    /usr/bin/python3 tests/core/make_exp_reference.py
+
+exp_cases.txt: one case a line, 'x e^x' as the hexadecimal bits of the
+doubles: thresholds, subnormal results, the hardest arguments known.
+
+exp_values.txt: 'x E M', x and M in hexadecimal, e^x = M 2^(E - 190)
+rounded down, M in [2^190, 2^191): the accurate path's unrounded value is
+held to it.
+
+exp_reference.bin: for the first 1,000,000 arguments of reference_argument
+(exp_test.cpp computes the same ones), the low byte of the bits of e^x
+correctly rounded. Any exp within 127 ulps of e^x, the C library's for one,
+gives the other bytes back.
+"""
+import math
+import random
+import struct
+
+import mpmath
+
+mpmath.mp.prec = 320
+
+MAX_ARG = float.fromhex('0x1.62e42fefa39efp+9')
+MIN_ARG = float.fromhex('-0x1.74910d52d3051p+9')
+REFERENCE_COUNT = 1000000
+MASK64 = 2**64 - 1
+
+
+def exp_rounded(x):
+    """e^x correctly rounded to double, subnormal results and overflow too."""
+    if abs(x) < 2.0**-100:  # e^x within 2^-99 of 1, the midpoints 2^-54 away
+        return 1.0
+    y = mpmath.exp(mpmath.mpf(x))
+    _, man, exp, bc = y._mpf_
+    spacing = max(exp + bc - 1, -1022) - 52  # the output's spacing near y
+    shift = spacing - exp
+    q = man >> shift
+    rem, half = man - (q << shift), 1 << (shift - 1)
+    # 320 bits decide unless e^x lies within about 2^-300 of a midpoint.
+    assert abs(rem - half) > 1 << 16, x
+    if rem > half or (rem == half and q & 1):
+        q += 1
+    if spacing + q.bit_length() > 1024:
+        return math.inf
+    return math.ldexp(q, spacing)
+
+
+def bits(v):
+    return struct.unpack('<Q', struct.pack('<d', v))[0]
+
+
+def from_bits(b):
+    return struct.unpack('<d', struct.pack('<Q', b))[0]
+
+
+def neighbours(x, count):
+    """x and the `count` doubles on each side of it, for x != 0."""
+    b = bits(abs(x))
+    return [math.copysign(from_bits(b + d), x) for d in range(-count, count + 1)]
+
+
+def splitmix64(state):
+    state = (state + 0x9E3779B97F4A7C15) & MASK64
+    z = state
+    z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK64
+    z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK64
+    return state, z ^ (z >> 31)
+
+
+def reference_argument(i, z):
+    """The i-th argument from the i-th splitmix64 output z, by kind i % 8."""
+    unit = (z >> 11) * 2.0**-53
+    kind = i % 8
+    if kind < 2:  # the whole range and a little beyond
+        return -746.0 + 1457.0 * unit
+    if kind < 4:  # the denoisers' weights
+        return -40.0 * unit
+    if kind < 6:  # dense near 0: |x| in [2^-60, 16), every exponent alike
+        return from_bits((z >> 63) << 63 | (963 + ((z >> 52) & 63)) << 52 | (z & (2**52 - 1)))
+    if kind == 6:  # subnormal results and the underflow threshold
+        return -746.0 + 46.0 * unit
+    return 700.0 + 10.0 * unit  # near overflow
+
+
+def reference_arguments():
+    state = 0x5EED
+    for i in range(REFERENCE_COUNT):
+        state, z = splitmix64(state)
+        yield reference_argument(i, z)
+
+
+def cases():
+    rng = random.Random(2024)
+    yield '# Thresholds: overflow to +inf, underflow to +0.'
+    for x in neighbours(MAX_ARG, 3) + neighbours(MIN_ARG, 3):
+        yield x
+    yield '# Each binade of subnormal results and its neighbours: x near n ln2.'
+    for n in range(-1076, -1019):
+        for x in neighbours(float(n * mpmath.log(2)), 2):
+            yield x
+    yield '# Random subnormal results, and results near overflow.'
+    for _ in range(2000):
+        yield rng.uniform(MIN_ARG, -708.4)
+    for _ in range(500):
+        yield rng.uniform(709.0, MAX_ARG)
+    yield '# The ends of the fast path\'s domain.'
+    for x in (-707.0, 709.0):
+        yield from neighbours(x, 2)
+    yield '# Powers of 2 and their neighbours: 1 +- x rounds to 1 or 1 +- ulp.'
+    for n in range(1075):
+        for sign in (1.0, -1.0):
+            x = sign * 2.0**-n
+            yield from (neighbours(x, 1) if n < 1074 else [x])
+    yield '# 1 + x a midpoint: e^x is x^2/2 from it, down to 2^-109.'
+    for i in list(range(64)) + [rng.randrange(2**26) for _ in range(200)]:
+        yield (2 * i + 1) * 2.0**-53
+        yield -(2 * i + 1) * 2.0**-54
+    yield '# The hardest argument of the published worst-case searches.'
+    yield float.fromhex('0x1.9e9cbbfd6080bp-31')
+
+
+def value_arguments():
+    rng = random.Random(7)
+    step = math.log(2) / 256
+    for _ in range(1000):
+        yield rng.uniform(MIN_ARG, MAX_ARG)
+        yield rng.uniform(-40.0, 0.0)
+    for _ in range(500):
+        yield rng.choice((-1.0, 1.0)) * 2.0**rng.uniform(-60.0, 0.0)
+    # Every table entry with |r| near its largest, ln2/512.
+    for j in range(256):
+        for side in (-0.999, 0.999):
+            k = 256 * rng.randrange(-1000, 1000) + j
+            yield (k + side / 2) * step
+
+
+def main():
+    with open('tests/core/exp_values.txt', 'w') as f:
+        f.write('# Generated by tests/core/make_exp_reference.py: x, E and M with\n'
+                '# e^x = M 2^(E - 190) rounded down, M in [2^190, 2^191); x and M in hexadecimal.\n')
+        for x in value_arguments():
+            y = mpmath.exp(mpmath.mpf(x))
+            _, man, exp, bc = y._mpf_
+            e = exp + bc - 1  # y in [2^e, 2^(e+1))
+            m = man << (190 - e + exp) if 190 - e + exp >= 0 else man >> (e - exp - 190)
+            f.write('%016x %d %048x\n' % (bits(x), e, m))
+    with open('tests/core/exp_cases.txt', 'w') as f:
+        f.write('# Generated by tests/core/make_exp_reference.py: x and e^x correctly\n'
+                '# rounded, as the hexadecimal bits of the doubles.\n')
+        for case in cases():
+            if isinstance(case, str):
+                f.write(case + '\n')
+            else:
+                f.write('%016x %016x\n' % (bits(case), bits(exp_rounded(case))))
+    with open('tests/core/exp_reference.bin', 'wb') as f:
+        f.write(bytes(bits(exp_rounded(x)) & 0xff for x in reference_arguments()))
+
+
+if __name__ == '__main__':
+    main()
