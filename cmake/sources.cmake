@@ -40,18 +40,27 @@ set(VOXBOX_EIGPAIR_SOURCES
   lib/eigpair/eigpair_lanes_avx2.cpp
   lib/eigpair/eigpair_lanes_avx512.cpp)
 set(VOXBOX_DENOISE_SOURCES
-  lib/denoise/block_kernels.cpp
-  lib/denoise/block_batch.cpp
-  lib/denoise/preselect.cpp
-  lib/denoise/local_maps.cpp
-  lib/denoise/slab_accumulators.cpp
-  lib/denoise/denoise_slab.cpp
-  lib/denoise/adaptive_slab.cpp
-  lib/denoise/adaptive_distances.cpp
-  lib/denoise/centre_noise.cpp
-  lib/denoise/noise_smoothing.cpp
-  lib/denoise/bessel.cpp
-  lib/denoise/rician_bias.cpp)
+  lib/denoise/shared/block_kernels.cpp
+  lib/denoise/shared/local_maps.cpp
+  lib/denoise/shared/slab_accumulators.cpp
+  lib/denoise/blockwise/voldenoise.cpp
+  lib/denoise/blockwise/blockwise_slab.cpp
+  lib/denoise/blockwise/preselect.cpp
+  lib/denoise/blockwise/preselect_avx2.cpp
+  lib/denoise/blockwise/block_batch.cpp
+  lib/denoise/blockwise/bias_corrected_store.cpp
+  lib/denoise/adaptive/voldenoise_local.cpp
+  lib/denoise/adaptive/adaptive_slab.cpp
+  lib/denoise/adaptive/similarity.cpp
+  lib/denoise/adaptive/similarity_avx2.cpp
+  lib/denoise/adaptive/adaptive_distances.cpp
+  lib/denoise/adaptive/adaptive_distances_avx2.cpp
+  lib/denoise/adaptive/cached_blocks.cpp
+  lib/denoise/adaptive/cached_blocks_avx2.cpp
+  lib/denoise/adaptive/centre_noise.cpp
+  lib/denoise/adaptive/noise_smoothing.cpp
+  lib/denoise/adaptive/bessel.cpp
+  lib/denoise/adaptive/rician_bias.cpp)
 
 # The routines: each is a module built from mex/<routine>.cpp and mex/gateway.cpp
 # over the library, with its help file toolbox/<routine>.m.

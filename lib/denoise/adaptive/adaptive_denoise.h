@@ -1,0 +1,24 @@
+// The whole of voldenoise_local: local maps, the adaptive slab workers, the
+// Rician bias map, the merge and the estimate. voxbox::voldenoise_local runs
+// it with the slabs on threads and the full candidate cache; both are open
+// here so that tests can run the slabs one after another and make centres
+// overflow a small cache.
+#ifndef VOXBOX_DENOISE_ADAPTIVE_ADAPTIVE_DENOISE_H
+#define VOXBOX_DENOISE_ADAPTIVE_ADAPTIVE_DENOISE_H
+
+#include <cstddef>
+
+#include "denoise/adaptive/adaptive_slab.h"
+#include "denoise/shared/slab_workers.h"
+#include "voxbox/denoise.h"
+
+struct adaptive_run {
+  slab_mode mode = slab_mode::threads;
+  std::size_t candidate_cache = adaptive_candidate_cache;
+};
+
+void adaptive_denoise(const voxbox::volume_view &volume,
+                      const voxbox::voldenoise_local_params &params, double *out,
+                      const adaptive_run &run);
+
+#endif

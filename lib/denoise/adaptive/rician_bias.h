@@ -1,0 +1,20 @@
+// Per-voxel noise bias of magnitude (Rician) data: the smoothed noise map is
+// corrected for the local signal-to-noise ratio before it becomes the bias
+// that the adaptive denoiser subtracts from each voxel's second moment.
+#ifndef VOXBOX_DENOISE_ADAPTIVE_RICIAN_BIAS_H
+#define VOXBOX_DENOISE_ADAPTIVE_RICIAN_BIAS_H
+
+#include <cstdint>
+
+// Correction factor xi(theta) of magnitude data at signal-to-noise ratio
+// theta. Values outside [0.001, 10] (where the approximation breaks down)
+// become 1; NaN passes through, so an overflowing theta yields NaN.
+double rician_correction_factor(double theta);
+
+// Overwrites noise_map with the bias 2 * smoothed / xi(mean / sqrt(smoothed))
+// wherever smoothed > 0 (0 where that is NaN); elsewhere noise_map is left as
+// it is (0 there, since the smoothing keeps zeros).
+void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
+                     std::int32_t nx, std::int32_t ny, std::int32_t nz);
+
+#endif

@@ -1,0 +1,71 @@
+#include "denoise/shared/local_maps.h"
+
+#include <cstddef>
+
+#include "denoise/shared/block_geometry.h"
+
+// The 27 offsets are visited with the z offset outermost and the x offset
+// innermost, as in the block kernels; voxels away from the faces skip the
+// mirroring, which would leave their coordinates unchanged.
+void local_mean_map(const double *volume, int32_t nx, int32_t ny, int32_t nz, double *mean_map,
+                    double *volume_max) {
+  double top = 0;
+  for (int32_t z = 0; z < nz; ++z)
+    for (int32_t y = 0; y < ny; ++y) {
+      const bool row_inside = z >= 1 && z < nz - 1 && y >= 1 && y < ny - 1;
+      for (int32_t x = 0; x < nx; ++x) {
+        const std::ptrdiff_t p = linear(x, y, z, nx, ny);
+        double sum = 0;
+        if (row_inside && x >= 1 && x < nx - 1) {
+          const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(nx) * ny;
+          for (int32_t c = -1; c <= 1; ++c)
+            for (int32_t b = -1; b <= 1; ++b) {
+              const double *row = volume + p + c * plane + static_cast<std::ptrdiff_t>(b) * nx;
+              sum = sum + row[-1];
+              sum = sum + row[0];
+              sum = sum + row[1];
+            }
+        } else {
+          for (int32_t c = -1; c <= 1; ++c) {
+            const int32_t zz = mirror_index(z + c, nz);
+            for (int32_t b = -1; b <= 1; ++b) {
+              const int32_t yy = mirror_index(y + b, ny);
+              for (int32_t a = -1; a <= 1; ++a)
+                sum = sum + volume[linear(mirror_index(x + a, nx), yy, zz, nx, ny)];
+            }
+          }
+        }
+        mean_map[p] = sum / 27;
+        if (top < volume[p]) top = volume[p];
+      }
+    }
+  if (volume_max) *volume_max = top;
+}
+
+void local_variance_map(const double *volume, const double *mean_map, int32_t nx, int32_t ny,
+                        int32_t nz, double *variance_map) {
+  for (int32_t z = 0; z < nz; ++z)
+    for (int32_t y = 0; y < ny; ++y)
+      for (int32_t x = 0; x < nx; ++x) {
+        const std::ptrdiff_t p = linear(x, y, z, nx, ny);
+        const double m = mean_map[p];
+        double sum = 0;
+        int32_t n = 0;
+        for (int32_t c = -1; c <= 1; ++c) {
+          const int32_t zz = z + c;
+          if (zz < 0 || zz >= nz) continue;
+          for (int32_t b = -1; b <= 1; ++b) {
+            const int32_t yy = y + b;
+            if (yy < 0 || yy >= ny) continue;
+            for (int32_t a = -1; a <= 1; ++a) {
+              const int32_t xx = x + a;
+              if (xx < 0 || xx >= nx) continue;
+              const double d = volume[linear(xx, yy, zz, nx, ny)] - m;
+              sum = sum + d * d;
+              n = n + 1;
+            }
+          }
+        }
+        variance_map[p] = sum / static_cast<double>(n - 1);
+      }
+}

@@ -1,0 +1,58 @@
+#include "denoise/shared/slab_accumulators.h"
+
+#include <algorithm>
+
+slab_window slab_bounds(int32_t i, int32_t slabs, int32_t nz) {
+  const int32_t first = static_cast<int32_t>(static_cast<int64_t>(i) * nz / slabs);
+  const int32_t end = static_cast<int32_t>(static_cast<int64_t>(i + 1) * nz / slabs);
+  return {first, end - first};
+}
+
+slab_window slab_reach(int32_t first_slice, int32_t end_slice, int32_t f, int32_t nz) {
+  if (first_slice >= end_slice) return {first_slice, 0};
+  const int32_t last_centre = first_slice + 2 * ((end_slice - 1 - first_slice) / 2);
+  const int32_t lo = std::max(0, first_slice - f);
+  const int32_t hi = std::min(nz - 1, last_centre + f);
+  return {lo, hi - lo + 1};
+}
+
+void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
+                               int32_t f, int32_t slabs) {
+  acc.nx = nx;
+  acc.ny = ny;
+  acc.nz = nz;
+  acc.f = f;
+  acc.slabs = slabs;
+  acc.windows.assign(static_cast<std::size_t>(slabs), slab_window{0, 0});
+  acc.offsets.assign(static_cast<std::size_t>(slabs) + 1, 0);
+  const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  for (int32_t i = 0; i < slabs; ++i) {
+    const slab_window b = slab_bounds(i, slabs, nz);
+    acc.windows[i] = slab_reach(b.first, b.first + b.count, f, nz);
+    acc.offsets[i + 1] = acc.offsets[i] + static_cast<std::size_t>(acc.windows[i].count) * plane;
+  }
+  acc.sums.assign(acc.offsets[slabs], 0.0);
+  acc.covers.assign(acc.offsets[slabs], 0.0);
+}
+
+void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
+                             double *cover_count) {
+  const std::size_t plane = static_cast<std::size_t>(acc.nx) * static_cast<std::size_t>(acc.ny);
+  for (int32_t z = 0; z < acc.nz; ++z) {
+    double *sum = estimate_sum + z * plane;
+    double *cover = cover_count + z * plane;
+    std::fill(sum, sum + plane, 0.0);
+    std::fill(cover, cover + plane, 0.0);
+    for (int32_t i = 0; i < acc.slabs; ++i) {
+      const slab_window w = acc.windows[i];
+      if (z < w.first || z >= w.first + w.count) continue;
+      const std::size_t at = acc.offsets[i] + (z - w.first) * plane;
+      const double *s = acc.sums.data() + at;
+      const double *c = acc.covers.data() + at;
+      for (std::size_t q = 0; q < plane; ++q) {
+        sum[q] = sum[q] + s[q];
+        cover[q] = cover[q] + c[q];
+      }
+    }
+  }
+}

@@ -1,0 +1,34 @@
+// The record every slab worker of both denoisers starts from, and how many
+// slabs a volume is cut into.
+#ifndef VOXBOX_DENOISE_SHARED_SLAB_TASK_H
+#define VOXBOX_DENOISE_SHARED_SLAB_TASK_H
+
+#include <algorithm>
+#include <cstdint>
+
+// One slab's work: the call's volume, maps and sizes, the same for every
+// slab, and the slab's own slices and accumulator window, which
+// run_slab_workers (slab_workers.h) sets. Each denoiser's task extends it
+// with what only that denoiser needs; everything a worker reads travels in
+// the task, so nothing outlives a call.
+struct slab_task {
+  int32_t nx, ny, nz;
+  const double *volume;        // read only
+  const double *mean_map;      // read only
+  const double *variance_map;  // read only
+  int32_t v;                   // search radius
+  int32_t f;                   // block half-size
+  bool rician;                 // blocks add squared values
+  int32_t first_slice;
+  int32_t end_slice;     // one past the slab's last slice
+  double *estimate_sum;  // this slab's window of slices (slab_accumulators.h)
+  double *cover_count;   // same window
+};
+
+// Eight slabs, or one per slice when there are fewer slices: further slabs
+// would be empty (each slab of eight over fewer slices holds one slice or
+// none), so both give the same centres and the same sums, without starting
+// threads that have nothing to do.
+inline int32_t slab_count(int32_t nz) { return std::min(nz, int32_t{8}); }
+
+#endif

@@ -1,0 +1,87 @@
+// Slab orchestration shared by the two denoisers: cut the volume into S slabs
+// of slices, run one worker thread per slab, join them all.
+#ifndef VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
+#define VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
+
+#include <cstdint>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/slab_task.h"
+
+// How the slabs run: each on its own thread, or one after another on the
+// calling thread (the same bits either way; tests compare the two).
+enum class slab_mode { threads, one_at_a_time };
+
+// Task is a slab_task, or a record that extends it; `shared` holds every
+// field that is the same for all slabs. For slab i the orchestration copies
+// it, sets first_slice/end_slice from slab_bounds(i, S, nz) and points
+// estimate_sum/cover_count at that slab's window in `acc` (prepared for the
+// same S, nz and f; see slab_accumulators.h), then starts worker(&task_i).
+// The worker must not call the host. It may throw (e.g. std::bad_alloc for
+// its block buffer): the exception is caught on its thread and, after every
+// thread has been joined, the first one in slab order is rethrown on the
+// calling thread. A thread that cannot be started has its slab run on the
+// calling thread at once. Returns when every slab is done.
+template <class Task>
+void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
+                      void (*worker)(const Task *), slab_mode mode = slab_mode::threads) {
+  std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
+  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
+  for (int32_t i = 0; i < slabs; ++i) {
+    const slab_window b = slab_bounds(i, slabs, shared.nz);
+    Task &t = tasks[i];
+    t.first_slice = b.first;
+    t.end_slice = b.first + b.count;
+    t.estimate_sum = acc.slab_sum(i);
+    t.cover_count = acc.slab_cover(i);
+  }
+  auto run_one = [&](int32_t i) {
+    try {
+      worker(&tasks[i]);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(slabs));
+    // Joins on every path, so no thread outlives the records it reads.
+    struct joiner {
+      std::vector<std::thread> &threads;
+      ~joiner() {
+        for (std::thread &t : threads)
+          if (t.joinable()) t.join();
+      }
+    } join_all{threads};
+    for (int32_t i = 0; i < slabs; ++i) {
+      if (mode == slab_mode::threads) {
+        try {
+          threads.emplace_back(run_one, i);
+          continue;
+        } catch (...) {
+          // no thread to be had (std::system_error, or its state could not be
+          // allocated): this slab runs here
+        }
+      }
+      run_one(i);
+    }
+  }
+  for (const std::exception_ptr &e : errors)
+    if (e) std::rethrow_exception(e);
+}
+
+// The filtering of a whole volume: slab_count(nz) slabs, their accumulators
+// laid out in acc (which may throw std::bad_alloc), every slab's worker run.
+// acc then holds what merge_slab_accumulators turns into the volume's sums.
+template <class Task>
+void run_slabs(const Task &shared, slab_accumulators &acc, void (*worker)(const Task *),
+               slab_mode mode = slab_mode::threads) {
+  const int32_t slabs = slab_count(shared.nz);
+  prepare_slab_accumulators(acc, shared.nx, shared.ny, shared.nz, shared.f, slabs);
+  run_slab_workers(slabs, shared, acc, worker, mode);
+}
+
+#endif
