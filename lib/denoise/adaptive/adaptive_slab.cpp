@@ -1,11 +1,12 @@
 #include "denoise/adaptive/adaptive_slab.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "core/exp.h"
 #include "denoise/adaptive/adaptive_distances.h"
 #include "denoise/adaptive/cached_blocks.h"
 #include "denoise/adaptive/candidate_lanes.h"
@@ -24,9 +25,18 @@ constexpr double no_candidate = 100000000000000.0;
 
 constexpr int lanes = candidate_lanes;
 
-inline double weight(double d, double s) {
-  if (d > cutoff_factor * s) return 0;
-  return std::exp(-d / s);
+// The exponent of a candidate's weight; exp_cr(-inf) = +0 is the weight of a
+// candidate beyond the cut-off, so one call of the exponential serves all.
+inline double weight_exponent(double d, double s) {
+  return d > cutoff_factor * s ? -std::numeric_limits<double>::infinity() : -d / s;
+}
+
+// Turns the distances of c[0], .., c[n - 1] into their weights through one
+// call of the array exponential; w holds n doubles of scratch.
+void weigh(candidate *c, std::size_t n, double s, double *w) {
+  for (std::size_t i = 0; i < n; ++i) w[i] = weight_exponent(c[i].distance, s);
+  voxbox::exp_cr_array(w, w, n);
+  for (std::size_t i = 0; i < n; ++i) c[i].distance = w[i];
 }
 
 // Calls visit(x2, y2, z2, count, flagged) for the similar candidates of
@@ -66,7 +76,7 @@ void for_each_similar_group(const adaptive_slab_task &t, similar_row_fn similar_
 
 }  // namespace
 
-double adaptive_weight(double d, double s) { return weight(d, s); }
+double adaptive_weight(double d, double s) { return voxbox::exp_cr(weight_exponent(d, s)); }
 
 void adaptive_slab(const adaptive_slab_task *task) {
   const adaptive_slab_task &t = *task;
@@ -80,6 +90,7 @@ void adaptive_slab(const adaptive_slab_task *task) {
   auto span = [](int32_t v, int32_t n) { return std::min<std::size_t>(2 * std::size_t(v) + 1, n); };
   std::vector<candidate> cache(
       std::min(t.candidate_cache, span(t.v, nx) * span(t.v, ny) * span(t.v, nz)));
+  std::vector<double> weights(cache.size());
   const std::unique_ptr<bool[]> row_similar(new bool[span(t.v, nx)]);
   // The kernels with instruction-set variants, chosen once per slab.
   const similar_row_fn similar_row = pick_similar_row();
@@ -153,21 +164,25 @@ void adaptive_slab(const adaptive_slab_task *task) {
             // then the blocks: the exponentials then do not wait on the
             // block additions, and each element still receives its
             // candidates in visiting order.
-            for (std::size_t i = 0; i < n; ++i) cache[i].distance = weight(cache[i].distance, s);
+            weigh(cache.data(), n, s, weights.data());
             add_cached_blocks(t, cache.data(), n, buffer.data(), wmax, total);
           } else {
             std::size_t i = 0;
             auto second_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
                                    const bool *flagged) {
+              candidate weighted[lanes];
+              double group_weights[lanes];
+              int k = 0;
               for (int l = 0; l < count; ++l) {
                 if (!flagged[l]) continue;
                 const double d = i < cache.size() ? cache[i].distance
                                                   : block_distance(t.volume, x, y, z, x2 + l, y2,
                                                                    z2, f, nx, ny, nz);
                 ++i;
-                const candidate weighted{x2 + l, y2, z2, weight(d, s)};
-                add_cached_blocks(t, &weighted, 1, buffer.data(), wmax, total);
+                weighted[k++] = candidate{x2 + l, y2, z2, d};
               }
+              weigh(weighted, k, s, group_weights);
+              add_cached_blocks(t, weighted, k, buffer.data(), wmax, total);
             };
             for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, second_pass);
           }

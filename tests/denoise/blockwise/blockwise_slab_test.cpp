@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cpu.h"
+#include "core/exp.h"
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
 #include "denoise/shared/block_kernels.h"
@@ -82,7 +83,7 @@ std::vector<double> reference_denoise(const volume_case &c, int32_t v, int32_t f
                   if (!(0.5 < variance[pc] / variance[pn] && variance[pc] / variance[pn] < 1 / 0.5))
                     continue;
                   const double d = block_distance(vol, x, y, z, x2, y2, z2, f, nx, ny, nz);
-                  const double wt = std::exp(-d / (h * h));
+                  const double wt = voxbox::exp_cr(-d / (h * h));
                   if (wmax < wt) wmax = wt;
                   add_weighted_block(vol, x2, y2, z2, f, buffer.data(), wt, nx, ny, nz, rician);
                   W = W + wt;
