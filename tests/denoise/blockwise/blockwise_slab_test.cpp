@@ -164,6 +164,7 @@ TEST(Voldenoise, MatchesThePlainReferenceBitForBitAndEveryRunAlike) {
   const row rows[] = {
       {9, 8, 10, 2, 1, 2.0, false},  {9, 8, 10, 2, 1, 2.0, true}, {7, 6, 5, 3, 2, 1.5, false},
       {6, 7, 16, 1, 0, 1.0, false},  {5, 4, 3, 2, 3, 2.0, true},  {8, 8, 1, 2, 1, 3.0, false},
+      {30, 13, 8, 6, 0, 2.0, false},  // more candidates than one chunk
   };
   for (const row &r : rows) {
     const volume_case c = noisy_volume(r.nx, r.ny, r.nz, 17 + r.nz);
