@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/exp.h"
 #include "denoise/adaptive/bessel.h"
 #include "denoise/shared/rician.h"
 
@@ -21,7 +22,7 @@ double rician_correction_factor(double theta) {
   const double a = (q + 2.0) * bessel_i0(q / 4.0) + q * bessel_i1(q / 4.0);
   // Left to right: for large theta the exponential underflows to 0 first and
   // keeps the product finite (0 * a * a) while a * a alone would overflow.
-  double xi = (q + 2.0) - correction_coefficient * std::exp(-q / 2.0) * a * a;
+  double xi = (q + 2.0) - correction_coefficient * voxbox::exp_cr(-q / 2.0) * a * a;
   if (xi < lower_limit) xi = 1;
   if (xi > upper_limit) xi = 1;
   return xi;
