@@ -4,6 +4,7 @@ function test_eigpairfield ()
   q = 0.57735026918962584;
   worked_results (q);
   against_eig ();
+  extreme_scales (q);
   start_slots_and_pages (q);
   refused_calls (q);
 end
@@ -72,6 +73,23 @@ function worked_results (q)
   [vx, ~, ~, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
   check (all (isnan ([vx(:, 1); val(:, 1)])), 'poisoned column');
   check (isequal (val(1:2, 2), [val1; val2]), 'next column starts afresh');
+end
+
+function extreme_scales (q)
+  % Entries whose squared norm would overflow or underflow, and a NaN element
+  % under a cap no element could run to.
+  B = [2 .1 .2 .1 1 .3 .2 .3 .5];
+  A = constant_field (B, 1, 1);
+  [vx, vy, vz, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-12);
+  for k = [1e154 1e300 1e-170 1e-300 2^-1000 2^1000]
+    A = constant_field (B * k, 1, 1);
+    [kx, ky, kz, kval] = eigpairfield (A{:}, [], [], [], 1000, 1e-12);
+    check (abs ([kx ky kz kval/k] - [vx vy vz val]) < 1e-14 * [1 1 1 val], ...
+           sprintf ('scale %g', k));
+  end
+  A = constant_field (zeros (1, 9), 1, 1);
+  [vx, vy, vz, val] = eigpairfield (A{:}, q, q, q, 2^40, 1e-6);
+  check (all (isnan ([vx vy vz val])), 'zero matrix, cap 2^40');
 end
 
 function against_eig ()
