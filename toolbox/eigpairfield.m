@@ -37,8 +37,19 @@
 %   carries down the rest of its column. Any NaN result is the plain NaN.
 %   Fewer outputs may be asked for; only those are made.
 %
-%   Cost: at most CAP steps of about 30 floating-point operations per element,
-%   spread over SIMD lanes and all processor threads. Memory: the four results.
+%   Range: every finite matrix and start vector works, from subnormal entries
+%   up to the largest double. An element whose entries or start lie far from
+%   1 in magnitude runs scaled by a power of two, which changes no bit of its
+%   iterates, and VALUE is scaled back; it is Inf only where the norm itself
+%   exceeds the largest double. A NaN or Inf entry or start component gives
+%   NaN in all four results, as does a product A*x of zero (a zero matrix, a
+%   start in the null space) or one below about 2^-537 times the largest
+%   entry; only CAP 1 may leave 0 or Inf beside the NaN. An element stops at
+%   the step whose norm is NaN, whatever CAP: no later step could change it.
+%
+%   Cost: at most CAP steps of about 30 floating-point operations per element
+%   (an element stops at most one step after its iterate turns NaN), spread
+%   over SIMD lanes and all processor threads. Memory: the four results.
 %
 %   Example:
 %     B = {2, 0, 0, 0, 1, 0, 0, 0, 1};
