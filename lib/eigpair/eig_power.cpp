@@ -1,5 +1,7 @@
 #include "eigpair/eig_power.h"
 
+#include <cmath>
+
 #include "eigpair/power_scaling.h"
 #include "eigpair/vector_kernels.h"
 
@@ -9,23 +11,20 @@ void eig_power(double *eigenvector, double *value, const double *matrix, const d
   double *x = scratch + 3;
   for (int i = 0; i < 3; ++i) x[i] = start[i];
 
+  double s = 0.0;
   if (limits.cap == 0) {
     // Nothing was iterated; hand back the start direction as a unit vector so
     // the result stays defined (and the warm-start chain has a start).
     for (int i = 0; i < 3; ++i) y[i] = x[i];
     scale_start_alone(y);
     mtimes_sv(y, 1.0 / norm_v(y, 3), 3);
-    for (int i = 0; i < 3; ++i) eigenvector[i] = y[i];
-    *value = 0.0;
-    return;
   }
-
   double a[9];
   for (int p = 0; p < 9; ++p) a[p] = matrix[p];
   const power_scale scale = scale_power_problem(a, x);
-  // The first step compares y with the start as given (power_scaling.h).
+  // The first step compares y with the start as given, and its norm carries
+  // the start's scale (power_scaling.h); later steps start from a unit y.
   double dot_scale = scale_back(1.0, scale.start);
-  double s = 0.0;
   std::uint64_t steps = 0;
   while (steps < limits.cap) {
     mtimes_mv(y, a, x, 3, 3);
