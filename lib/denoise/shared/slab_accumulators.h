@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/shared/slab_mode.h"
+
 // Slices first .. first+count-1 of the volume.
 struct slab_window {
   int32_t first;
@@ -55,7 +57,8 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 // Writes every voxel of the full-volume estimate sum and cover count: for
 // each voxel, 0 plus the windows holding it, added in slab order. The
 // destinations may be arrays that are no longer needed (e.g. a statistics map).
+// Shared among threads by lines (line_parts.h) unless mode says otherwise.
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count);
+                             double *cover_count, slab_mode mode = slab_mode::threads);
 
 #endif

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/slab_mode.h"
 #include "denoise/shared/slab_task.h"
-
-// How the slabs run: each on its own thread, or one after another on the
-// calling thread (the same bits either way; tests compare the two).
-enum class slab_mode { threads, one_at_a_time };
 
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
