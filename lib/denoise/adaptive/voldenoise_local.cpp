@@ -10,6 +10,7 @@
 #include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 void adaptive_denoise(const voxbox::volume_view &volume,
@@ -22,7 +23,7 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   // Work memory lives in vectors, released on every path. The volume-sized
   // arrays are reused once their first job is done (see below), which keeps
   // the call near 6.5 volumes besides the input.
-  std::vector<double> mean(count), variance(count);
+  work_array mean(count), variance(count);
   double volume_max = 0;
   local_mean_map(volume.data, nx, ny, nz, mean.data(), &volume_max, run.mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);

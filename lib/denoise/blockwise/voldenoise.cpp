@@ -1,11 +1,11 @@
 #include <cstddef>
-#include <vector>
 
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
 #include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
@@ -14,7 +14,7 @@ void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoi
   if (nx == 0 || ny == 0 || nz == 0) return;
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
-  std::vector<double> mean(n), variance(n);
+  work_array mean(n), variance(n);
   local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), mode);
 

@@ -33,8 +33,10 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
     acc.windows[i] = slab_reach(b.first, b.first + b.count, f, nz);
     acc.offsets[i + 1] = acc.offsets[i] + static_cast<std::size_t>(acc.windows[i].count) * plane;
   }
-  acc.sums.assign(acc.offsets[slabs], 0.0);
-  acc.covers.assign(acc.offsets[slabs], 0.0);
+  acc.sums.clear();
+  acc.sums.resize(acc.offsets[slabs]);
+  acc.covers.clear();
+  acc.covers.resize(acc.offsets[slabs]);
 }
 
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
