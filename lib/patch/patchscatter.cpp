@@ -34,10 +34,19 @@ span positions_reaching(const block_grid &g, int d, span e) {
 // requested this many positions ahead, sooner than the processor would guess.
 constexpr std::size_t prefetch_distance = 8;
 
-// dst[r] += src[r] for the rows of one block column.
+// dst[r] += src[r] for the rows of one block column. With the height fixed,
+// the sums are formed apart from the stores, which lets the compiler use
+// vectors (each lane one row, so one element's own addition) without proving
+// that dst and src do not overlap.
 template <std::size_t B0>
-inline void add_column(double *__restrict dst, const double *__restrict src, std::size_t b0) {
-  for (std::size_t r = 0; r < (B0 ? B0 : b0); ++r) dst[r] = dst[r] + src[r];
+inline void add_column(double *dst, const double *src, std::size_t b0) {
+  if (B0 != 0) {
+    double sum[B0 != 0 ? B0 : 1];
+    for (std::size_t r = 0; r < B0; ++r) sum[r] = dst[r] + src[r];
+    for (std::size_t r = 0; r < B0; ++r) dst[r] = sum[r];
+  } else {
+    for (std::size_t r = 0; r < b0; ++r) dst[r] = dst[r] + src[r];
+  }
 }
 
 // Requests block columns cs x es of the block at col (its columns b0 apart,
