@@ -5,6 +5,7 @@
 
 #include "core/exp.h"
 #include "denoise/adaptive/bessel.h"
+#include "denoise/shared/line_parts.h"
 #include "denoise/shared/rician.h"
 
 namespace {
@@ -29,13 +30,14 @@ double rician_correction_factor(double theta) {
 }
 
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
-                     std::int32_t nx, std::int32_t ny, std::int32_t nz) {
-  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(nx) * ny * nz;
-  for (std::ptrdiff_t p = 0; p < count; ++p) {
-    if (!(smoothed[p] > 0)) continue;
-    const double sigma = std::sqrt(smoothed[p]);
-    const double xi = rician_correction_factor(mean_map[p] / sigma);
-    const double bias = rician_bias_factor * (smoothed[p] / xi);
-    noise_map[p] = std::isnan(bias) ? 0.0 : bias;
-  }
+                     std::int32_t nx, std::int32_t ny, std::int32_t nz, slab_mode mode) {
+  run_line_parts(static_cast<std::int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
+    for (std::int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
+      if (!(smoothed[p] > 0)) continue;
+      const double sigma = std::sqrt(smoothed[p]);
+      const double xi = rician_correction_factor(mean_map[p] / sigma);
+      const double bias = rician_bias_factor * (smoothed[p] / xi);
+      noise_map[p] = std::isnan(bias) ? 0.0 : bias;
+    }
+  });
 }

@@ -7,8 +7,10 @@
 #include "denoise/adaptive/centre_noise.h"
 #include "denoise/adaptive/noise_smoothing.h"
 #include "denoise/adaptive/rician_bias.h"
+#include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 void adaptive_denoise(const voxbox::volume_view &volume,
@@ -21,10 +23,10 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   // Work memory lives in vectors, released on every path. The volume-sized
   // arrays are reused once their first job is done (see below), which keeps
   // the call near 6.5 volumes besides the input.
-  std::vector<double> mean(count), variance(count);
+  work_array mean(count), variance(count);
   double volume_max = 0;
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), &volume_max);
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data());
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), &volume_max, run.mode);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
 
   std::vector<double> centre_noise;
   if (rician) centre_noise.assign(centre_noise_count(nx, ny, nz), centre_not_searched);
@@ -47,34 +49,36 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   std::vector<double> bias;
   if (rician) {
     bias.assign(count, 0.0);
-    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data());
+    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode);
     std::vector<double>().swap(centre_noise);
     // The variance map is done with and receives the smoothed map; the
     // output, written only at the end, serves as the scratch volume.
     double *smoothed = variance.data();
-    smooth_noise_map(bias.data(), smoothed, out, noise_smoothing_radius, nx, ny, nz);
-    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz);
+    smooth_noise_map(bias.data(), smoothed, out, noise_smoothing_radius, nx, ny, nz, run.mode);
+    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode);
   }
 
   // The maps are no longer needed: they receive the merged sums and covers.
   double *sum = mean.data(), *cover = variance.data();
-  merge_slab_accumulators(acc, sum, cover);
+  merge_slab_accumulators(acc, sum, cover, run.mode);
   acc = slab_accumulators{};
 
-  for (std::size_t p = 0; p < count; ++p) {
-    if (cover[p] == 0) {
-      out[p] = volume.data[p];
-      continue;
+  run_line_parts(static_cast<int64_t>(ny) * nz, nx, run.mode, [&](line_part lines) {
+    for (int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
+      if (cover[p] == 0) {
+        out[p] = volume.data[p];
+        continue;
+      }
+      const double m = sum[p] / cover[p];
+      if (!rician) {
+        out[p] = m;
+        continue;
+      }
+      double t = m - bias[p];
+      if (t < 0) t = 0;
+      out[p] = std::sqrt(t);
     }
-    const double m = sum[p] / cover[p];
-    if (!rician) {
-      out[p] = m;
-      continue;
-    }
-    double t = m - bias[p];
-    if (t < 0) t = 0;
-    out[p] = std::sqrt(t);
-  }
+  });
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,

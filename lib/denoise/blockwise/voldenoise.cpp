@@ -1,10 +1,11 @@
 #include <cstddef>
-#include <vector>
 
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
+#include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
@@ -13,9 +14,9 @@ void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoi
   if (nx == 0 || ny == 0 || nz == 0) return;
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
-  std::vector<double> mean(n), variance(n);
-  local_mean_map(volume.data, nx, ny, nz, mean.data());
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data());
+  work_array mean(n), variance(n);
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, mode);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), mode);
 
   blockwise_slab_task shared{};
   shared.nx = nx;
@@ -34,8 +35,11 @@ void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoi
   // The variance map is done with: it receives the merged cover counts, the
   // output the merged estimate sums.
   double *cover = variance.data();
-  merge_slab_accumulators(acc, out, cover);
-  for (std::size_t p = 0; p < n; ++p) out[p] = cover[p] == 0 ? volume.data[p] : out[p] / cover[p];
+  merge_slab_accumulators(acc, out, cover, mode);
+  run_line_parts(static_cast<int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
+    for (int64_t p = lines.first * nx; p < lines.end * nx; ++p)
+      out[p] = cover[p] == 0 ? volume.data[p] : out[p] / cover[p];
+  });
 }
 
 void voxbox::voldenoise(const volume_view &volume, const voldenoise_params &params, double *out) {

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/shared/slab_mode.h"
+#include "denoise/shared/work_array.h"
+
 // Slices first .. first+count-1 of the volume.
 struct slab_window {
   int32_t first;
@@ -41,21 +44,24 @@ struct slab_accumulators {
   int32_t nx = 0, ny = 0, nz = 0, f = 0, slabs = 0;
   std::vector<slab_window> windows;  // per slab
   std::vector<std::size_t> offsets;  // per slab: start of its window in sums and covers
-  std::vector<double> sums;          // estimate sums of all windows, back to back
-  std::vector<double> covers;        // cover counts, same layout
+  work_array sums;                   // estimate sums of all windows, back to back
+  work_array covers;                 // cover counts, same layout
+  std::size_t window_size(int32_t i) const { return offsets[i + 1] - offsets[i]; }
   double *slab_sum(int32_t i) { return sums.data() + offsets[i]; }
   double *slab_cover(int32_t i) { return covers.data() + offsets[i]; }
 };
 
-// Lays out and zero-fills the windows of S slabs. Throws std::bad_alloc when
-// the memory is not there (about 2*(nz + (2f-1)*S) slices of doubles at most).
+// Lays out the windows of S slabs, their values unset (run_slab_workers
+// zeroes each on its slab's thread). Throws std::bad_alloc when the memory is
+// not there (about 2*(nz + (2f-1)*S) slices of doubles at most).
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
                                int32_t f, int32_t slabs);
 
 // Writes every voxel of the full-volume estimate sum and cover count: for
 // each voxel, 0 plus the windows holding it, added in slab order. The
 // destinations may be arrays that are no longer needed (e.g. a statistics map).
+// Shared among threads by lines (line_parts.h) unless mode says otherwise.
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count);
+                             double *cover_count, slab_mode mode = slab_mode::threads);
 
 #endif
