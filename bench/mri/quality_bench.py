@@ -4,7 +4,7 @@
                                                      [--h-factor 0.8] [--plot PNG]
 
 Adds Rician noise of each level (percent of the head's maximum, fixed seed) to a central crop of
-the head (default 144 x 144 x 40, which takes in some air; --full: the whole 181 x 217 x 181 head,
+the head (default 144 x 144 x 32, which takes in some air; --full: the whole 181 x 217 x 181 head,
 about 8x the work), runs every method of methods.py once and prints one table: PSNR and SSIM
 inside the head, the mean of the air around it (0 in the clean volume), the wall-clock and CPU
 time of the call, and for our denoisers the faster scikit-image variant's times over ours. Writes
@@ -67,8 +67,8 @@ def plot(path, levels, table, title):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     size = parser.add_mutually_exclusive_group()
-    size.add_argument("--crop", type=int, nargs=3, default=[144, 144, 40], metavar=("X", "Y", "Z"),
-                      help="extents of the central crop (default 144 144 40: some air around the head)")
+    size.add_argument("--crop", type=int, nargs=3, default=[144, 144, 32], metavar=("X", "Y", "Z"),
+                      help="extents of the central crop (default 144 144 32: some air around the head)")
     size.add_argument("--full", action="store_true", help="the whole head instead of a crop")
     parser.add_argument("--levels", type=float, nargs="+", default=[1, 3, 5, 7, 9],
                         help="noise levels in percent of the maximum (default 1 3 5 7 9)")
