@@ -17,7 +17,7 @@ from setuptools.command.build_ext import build_ext
 ROOT = os.path.dirname(os.path.abspath(__file__))
 ISA_FLAGS = {"avx2": ["-mavx2"], "avx512": ["-mavx512f"]}
 # Exact arithmetic: no contraction into fused multiply-adds, no fast-math.
-COMPILE_FLAGS = ["-std=c++17", "-O2", "-ffp-contract=off", "-fno-fast-math", "-fopenmp",
+COMPILE_FLAGS = ["-std=c++17", "-O3", "-ffp-contract=off", "-fno-fast-math", "-fopenmp",
                  "-fvisibility=hidden"]
 LINK_FLAGS = ["-fopenmp"]
 # VOXBOX_SANITIZE=address builds the extension for the test command's

@@ -2,9 +2,9 @@ function lines = demo_voldenoise (outdir)
   % DEMO_VOLDENOISE  Denoise a synthetic 3-D phantom with voldenoise.
   %   lines = demo_voldenoise (outdir) adds Gaussian and Rician noise (sigma
   %   5% of the maximum) to a 96x96x64 phantom of nested ellipsoids, denoises
-  %   both (V = 5, F = 1, H = sigma; the Rician switch on for the Rician data),
-  %   writes voldenoise.png into outdir (middle slice: clean, noisy, denoised;
-  %   Gaussian above, Rician below) and returns the PSNRs as text.
+  %   both (V = 5, F = 1, H = sigma; the Rician switch on for the Rician data)
+  %   and returns the PSNRs as text. The figures of the denoisers are made on a
+  %   real head, by demo/brain_demo.py; outdir is unused.
   sigma = 5;
   [clean, gaussian, rician] = make_phantom ([96 96 64], sigma);
   psnr = @(x) 10 * log10 (100 ^ 2 / mean ((x(:) - clean(:)) .^ 2));
@@ -16,15 +16,9 @@ function lines = demo_voldenoise (outdir)
   out_rician = voldenoise (rician, 5, 1, sigma, 1);
   t_rician = toc;
 
-  k = round (size (clean, 3) / 2);
-  row = @(a, b) [clean(:, :, k), a(:, :, k), b(:, :, k)];
-  picture = [row(gaussian, out_gaussian); row(rician, out_rician)];
-  imwrite (uint8 (255 * min (max (picture / 100, 0), 1)), fullfile (outdir, 'voldenoise.png'));
-
   lines = {
     sprintf('voldenoise 96x96x64 phantom, sigma %g, V = 5, F = 1, H = sigma', sigma)
     sprintf('  Gaussian noise: PSNR %.2f dB -> %.2f dB (%.2f s)', psnr (gaussian), psnr (out_gaussian), t_gaussian)
     sprintf('  Rician noise, switch on: PSNR %.2f dB -> %.2f dB (%.2f s)', psnr (rician), psnr (out_rician), t_rician)
-    sprintf('  figure: %s (clean | noisy | denoised; Gaussian above, Rician below)', fullfile (outdir, 'voldenoise.png'))
   };
 end

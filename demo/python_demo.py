@@ -2,17 +2,14 @@
 
     python demo/python_demo.py OUTDIR
 
-Prints a summary and writes python_denoise.png (middle slice: clean | noisy |
-voldenoise | voldenoise_local) and the NIfTI files of the command line run
-into OUTDIR.
+Prints a summary and writes the NIfTI files of the command line run into
+OUTDIR. The denoisers' figures come from brain_demo.py, on a real head.
 """
 
 import os
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 import numpy as np
 
@@ -28,20 +25,6 @@ def phantom(shape):
                                           (0, -.45, .2, .15, .1, .15, 100), (.35, .45, -.3, .1, .1, .1, 55)]:
         clean[((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 + ((z - cz) / rz) ** 2 <= 1] = value
     return clean
-
-
-def write_png(path, image):
-    """An 8-bit grey PNG of image (values 0 .. 100)."""
-    pixels = np.clip(image / 100 * 255, 0, 255).astype(np.uint8)
-    rows = b"".join(b"\0" + row.tobytes() for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", pixels.shape[1], pixels.shape[0], 8, 0, 0, 0, 0)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
-                + chunk(b"IEND", b""))
 
 
 def timed(f, *args, **kwargs):
@@ -83,10 +66,6 @@ def main(outdir):
     local, t2 = timed(voxbox.voldenoise_local, noisy, 5, 1)
     print(f"voldenoise 64x64x48 phantom, sigma {sigma:g}: PSNR {psnr(noisy):.2f} -> {psnr(blockwise):.2f} dB "
           f"({t1:.2f} s); voldenoise_local: {psnr(local):.2f} dB ({t2:.2f} s)")
-    k = clean.shape[2] // 2
-    figure = os.path.join(outdir, "python_denoise.png")
-    write_png(figure, np.hstack([v[:, :, k] for v in (clean, noisy, blockwise, local)]))
-    print(f"  figure: {figure} (clean | noisy | voldenoise | voldenoise_local)")
 
     try:
         import nibabel as nib

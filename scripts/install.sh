@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, what building and testing the toolbox needs on Debian.
 # --bench adds the peers that benchmarks compare against (OpenCV, Eigen, and the
-# Python and Octave packages used by the side-by-side comparison).
+# Python and Octave packages used by the side-by-side comparison), and the data.
+# --data adds a real T1-weighted head (Debian's mricron-data) and matplotlib, for
+# the brain demo and the MRI benchmark; no routine needs them.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
@@ -9,9 +11,12 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchma
 # The Python package (built offline into a venv) and its tests and command line.
 packages+=(python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
            python3-numpy python3-pytest python3-nibabel)
-if [[ "${1:-}" == "--bench" ]]; then
+if [[ " $* " == *" --bench "* ]]; then
   packages+=(libopencv-dev libeigen3-dev python3-numpy python3-scipy python3-skimage
              python3-opencv python3-sklearn octave-image)
+fi
+if [[ " $* " == *" --bench "* || " $* " == *" --data "* ]]; then
+  packages+=(mricron-data python3-matplotlib python3-scipy)
 fi
 
 missing=()
