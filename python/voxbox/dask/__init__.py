@@ -1,0 +1,19 @@
+"""voxbox on dask arrays: volumes beyond one machine's memory, with the same bits.
+
+The functions take dask arrays (NumPy arrays are accepted too) with the
+arguments, checks and identifiers of the in-memory functions, and return lazy
+dask arrays of the same shape: ``.compute()`` them, or write them with
+``to_zarr``. The checks run before the graph is built, so a refused call
+raises :class:`voxbox.VoxboxError` at once and computes nothing. For any
+chunking and any number of workers, every result is identical to the bit to
+the in-memory call on the whole array.
+
+They run on any dask scheduler; for several processes or machines start a
+``dask.distributed`` client first (:func:`client` starts a local cluster or
+connects to a scheduler's address).
+"""
+
+from ._eigpair import eigpairfield
+from ._smooth import windowsum
+
+__all__ = ["windowsum", "eigpairfield"]
