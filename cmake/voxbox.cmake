@@ -31,6 +31,13 @@ if(VOXBOX_OCTAVE)
   endif()
 endif()
 
+# The toolbox's own files go beside the modules' help files.
+if(VOXBOX_OCTAVE)
+  foreach(file Contents.m voxbox_version.m)
+    configure_file(${VOXBOX_ROOT}/toolbox/${file} ${VOXBOX_OCTAVE_DIR}/${file} COPYONLY)
+  endforeach()
+endif()
+
 # MATLAB, when installed (it is not on the project's machines).
 find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing, then
 #   1. builds the toolbox and runs the unit tests and the Octave tests (ctest),
+#      then builds the Octave package, installs it into a temporary prefix (with
+#      make, and without) and runs the routines' in-file tests against it,
 #   2. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   3. runs the threaded tests under ThreadSanitizer,
 #   4. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
@@ -34,6 +36,22 @@ mkdir -p build
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release; then
   (cd build && ctest --output-on-failure -j2 2>&1) | tee build/ctest.log
   count_ctest build/ctest.log
+else
+  failed=$((failed + 1))
+fi
+
+stage "Octave package: pkg install into a temporary prefix, with make and without, the in-file tests of the installed routines"
+if tarball=$(bash scripts/package.sh build); then
+  for make in with-make without-make; do
+    log=build/package-$make.log
+    bash tests/package/round_trip.sh "--$make" "$tarball" >"$log" 2>&1
+    status=$?
+    cat "$log"
+    ok=$(grep -c '^PASS' "$log")
+    bad=$(grep -c '^FAIL' "$log")
+    passed=$((passed + ok))
+    failed=$((failed + bad + (status != 0 && bad == 0)))
+  done
 else
   failed=$((failed + 1))
 fi

@@ -62,3 +62,127 @@
 %     eigpairfield:outOfMemory            Out of memory.
 %
 %   See also: eig, windowsum.
+
+%!function A = constant_field (entries, M, N)
+%! % Nine M x N entry images of one matrix given row by row.
+%! A = arrayfun (@(e) repmat (e, M, N), entries, 'UniformOutput', false);
+%!endfunction
+
+%!shared q, S, d211, v1, d1, val1, v2, d2, val2
+%! q = 0.57735026918962584;
+%! S = {q, q, q};
+%! d211 = [2 0 0 0 1 0 0 0 1];
+%! v1 = 0.9999990463270478; d1 = 0.0009765615686787577; val1 = 1.9999942779895716;
+%! v2 = 0.9999997615815062; d2 = 0.0004882811335847198; val2 = 1.9999985694907423;
+
+%!test  # worked results to the last bit: diag (2, 1, 1) converges in 10 steps
+%! A = constant_field (d211, 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 1000, 1e-6);
+%! assert ([vx vy vz val], [v1 d1 d1 val1]);
+%! [~, ~, ~, val] = eigpairfield (A{:}, S{:}, 10, 1e-6);
+%! assert (val, val1);
+%! [~, ~, ~, v29] = eigpairfield (A{:}, S{:}, 2.9, 1e-6);
+%! [~, ~, ~, v2c] = eigpairfield (A{:}, S{:}, 2, 1e-6);
+%! assert (v29, v2c);  # cap 2.9 makes 2 steps
+%!test
+%! A = constant_field ([1 0 0 0 1 0 0 0 1], 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 1000, 1e-12);
+%! assert ([vx vy vz val], [q q q 1]);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, 2, 0, 0, 1000, 1e-12);
+%! assert ([vx vy vz val], [1 0 0 1]);
+%!test  # a negative dominant eigenvalue flips the iterate at every step
+%! A = constant_field ([-2 0 0 0 -2 0 0 0 -2], 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 100, 1e-6);
+%! assert ([vx vy vz val], [q q q 2]);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 101, 1e-6);
+%! assert ([vx vy vz val], [-q -q -q 2]);
+%!test  # a zero matrix gives NaN
+%! A = constant_field (zeros (1, 9), 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 1, 1e-6);
+%! assert (all (isnan ([vx vy vz])) && val == 0);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 2, 1e-6);
+%! assert (all (isnan ([vx vy vz val])));
+%!test  # warm start: down a column the chain continues, along a row every element heads its column
+%! A = constant_field (d211, 2, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! assert ([vx vy vz val], [v1 d1 d1 val1; v2 d2 d2 val2]);
+%! A = constant_field (d211, 1, 2);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! assert ([vx; vy; vz; val], [v1 v1; d1 d1; d1 d1; val1 val1]);
+%!test  # a zero matrix heading column 1 poisons that column only
+%! A = constant_field (d211, 3, 2);
+%! for k = 1:9
+%!   A{k}(1, 1) = 0;
+%! end
+%! [vx, ~, ~, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! assert (all (isnan ([vx(:, 1); val(:, 1)])));
+%! assert (val(1:2, 2), [val1; val2]);
+
+%!test  # symmetric fields against eig, explicit and warm start
+%! rand ('seed', 7); randn ('seed', 7);
+%! M = 6; N = 5; tol = 1e-14;
+%! A = repmat ({zeros(M, N)}, 1, 9);
+%! lambda = zeros (M, N); vref = zeros (3, M, N);
+%! for i = 1:M*N
+%!   [Q, ~] = qr (randn (3));
+%!   % Dominant eigenvalue well apart (ratio at most 0.375); its sign varies.
+%!   l = [4 * sign(randn ()), 1.5 * (2 * rand () - 1), 1.5 * (2 * rand () - 1)];
+%!   B = Q * diag (l) * Q';
+%!   B = (B + B') / 2;
+%!   [V, D] = eig (B);
+%!   [~, j] = max (abs (diag (D)));
+%!   lambda(i) = abs (D(j, j)); vref(:, i) = V(:, j);
+%!   for k = 1:9
+%!     A{k}(i) = B(ceil (k / 3), mod (k - 1, 3) + 1);  # a11 a12 a13 a21 ...
+%!   end
+%! end
+%! for start = {{ones(M, N), ones(M, N), ones(M, N)}, {[], [], []}}
+%!   [vx, vy, vz, val] = eigpairfield (A{:}, start{1}{:}, 200, tol);
+%!   cosang = abs (vx .* reshape (vref(1, :, :), M, N) + vy .* reshape (vref(2, :, :), M, N) ...
+%!                 + vz .* reshape (vref(3, :, :), M, N));
+%!   % A negative dominant eigenvalue flips the iterate at every step, so the
+%!   % cap ends those elements: 200 steps reach the same accuracy.
+%!   assert (all (1 - cosang(:) < 10 * tol), 'eigenvector up to sign');
+%!   assert (all (abs (val(:) - lambda(:)) ./ lambda(:) < 10 * tol), 'eigenvalue magnitude');
+%! end
+
+%!test  # any one empty start slot, of any empty shape, selects the warm start
+%! A = constant_field (d211, 2, 1);
+%! [r{1:4}] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! [w{1:4}] = eigpairfield (A{:}, [q; q], zeros (0, 1), [q; q], 1000, 1e-6);
+%! assert (w, r);
+%!test  # a 3-D first input: only its first page counts, of every input
+%! A = constant_field (d211, 2, 1);
+%! [r{1:4}] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! A{1} = cat (3, A{1}, 5 * ones (2, 1), 7 * ones (2, 1));
+%! A{5} = cat (3, A{5}, 9 * ones (2, 1));
+%! [p{1:4}] = eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! assert (p, r);
+%!test  # zero rows: four empty results
+%! E = constant_field (d211, 0, 3);
+%! [e{1:4}] = eigpairfield (E{:}, [], [], [], 100, 1e-6);
+%! assert (all (cellfun (@(x) isequal (size (x), [0 3]), e)));
+%!test  # no output asked for: the first result still arrives in ans
+%! A = constant_field (d211, 2, 1);
+%! eigpairfield (A{:}, [], [], [], 1000, 1e-6);
+%! assert (ans, [v1; v2]);
+
+%!shared A, S
+%! A = constant_field ([2 0 0 0 1 0 0 0 1], 2, 1);
+%! S = {[0.5; 0.5], [0.5; 0.5], [0.5; 0.5]};
+%!error <Fourteen inputs are required\.> eigpairfield (A{:}, S{:}, 100)
+%!error <At most four outputs are returned\.> [a, b, c, d, e] = eigpairfield (A{:}, S{:}, 100, 1e-6);
+%!error <Input 3 must be a real double array\.> eigpairfield (A{1:2}, single (A{3}), A{4:9}, S{:}, 100, 1e-6)
+%!error <Input 9 has fewer elements than the rows times columns of input 1\.> eigpairfield (A{1:8}, 1, S{:}, 100, 1e-6)
+%!error <The iteration cap must be finite and not negative\.> eigpairfield (A{:}, S{:}, NaN, 1e-6)
+%!error <The iteration cap must be finite and not negative\.> eigpairfield (A{:}, S{:}, -1, 1e-6)
+%!error <The iteration cap must be a real numeric scalar\.> eigpairfield (A{:}, S{:}, 'a', 1e-6)
+%!error <The tolerance must be a real numeric scalar\.> eigpairfield (A{:}, S{:}, 100, [])
+
+%!error id=eigpairfield:invalidNumberOfInputs eigpairfield (A{:}, S{:}, 100)
+%!error id=eigpairfield:tooManyOutputs [a, b, c, d, e] = eigpairfield (A{:}, S{:}, 100, 1e-6);
+%!error id=eigpairfield:invalidInput eigpairfield (A{1:2}, single (A{3}), A{4:9}, S{:}, 100, 1e-6)
+%!error id=eigpairfield:tooFewElements eigpairfield (A{1:8}, 1, S{:}, 100, 1e-6)
+%!error id=eigpairfield:capNotScalar eigpairfield (A{:}, S{:}, 'a', 1e-6)
+%!error id=eigpairfield:invalidCap eigpairfield (A{:}, S{:}, NaN, 1e-6)
+%!error id=eigpairfield:toleranceNotScalar eigpairfield (A{:}, S{:}, 100, [])

@@ -46,3 +46,50 @@
 %   refused as invalid sizes.
 %
 %   See also: patchscatter, patchtally.
+
+%!shared X, V, Y
+%! X = reshape (1:25, 5, 5);
+%! V = reshape (1:64, 4, 4, 4);
+%! Y = reshape (1:21, 3, 7);
+
+%!test  # the last row position is moved back flush with the edge
+%! P = patchgather (X, [2 2], [2 2]);
+%! assert (size (P), [4 9]);
+%! assert (P(:, [1 3 9]), [1 4 19; 2 5 20; 6 9 24; 7 10 25]);
+%! assert (isa (P, 'double') && isreal (P));
+%!test
+%! P = patchgather (V, [2 2 2]);
+%! assert (size (P), [8 27]);
+%! assert (P(:, 1), [1; 2; 5; 6; 17; 18; 21; 22]);
+%!assert (patchgather (Y, [3; 7]), Y(:))
+%!assert (patchgather (4.5, [1 1]), 4.5)
+%!assert (patchgather (X, [1 1], [1 1]), X(:)')
+%!assert (size (patchgather (X, [2 2], [10 10])), [4 4])
+%!assert (size (patchgather (Y, [2.995 1.999])), [6 6])  # non-whole sizes: fix (v + 0.01)
+%!test  # no output argument: the result still arrives in ans
+%! patchgather (X, [5 5]);
+%! assert (ans, X(:));
+
+%!error <Invalid number of input arguments\.> patchgather (X)
+%!error <Invalid number of input arguments\.> patchgather (X, [1 1], [1 1], [1 1])
+%!error <Too many output arguments\.> [a, b] = patchgather (X, [1 1]);
+%!error <X should be a 2-D or 3-D double matrix\.> patchgather (int8 (X), [1 1])
+%!error <X should be a 2-D or 3-D double matrix\.> patchgather (single (X), [1 1])
+%!error <X should be a 2-D or 3-D double matrix\.> patchgather (X + 1i, [1 1])
+%!error <X should be a 2-D or 3-D double matrix\.> patchgather (sparse (X), [1 1])
+%!error <X should be a 2-D or 3-D double matrix\.> patchgather (ones (2, 2, 2, 2), [1 1 1 1])
+%!error <Invalid block size\.> patchgather (X, [1 1 1])
+%!error <Invalid step size\.> patchgather (V, [1 1 1], [1 1])
+%!error <Invalid step size\.> patchgather (X, [0 1], [1 1 1])  # the step's shape is checked before block values
+%!error <Invalid block size\.> patchgather (X, [0.995 1])
+%!error <Invalid block size\.> patchgather (X, [NaN 1])
+%!error <Invalid step size\.> patchgather (X, [1 1], [Inf 1])
+%!error <Block size too large\.> patchgather (X, [6 1])
+%!error <Block size too large\.> patchgather (zeros (0, 0), [1 1])
+
+%!error id=patchgather:invalidNumberOfInputs patchgather (X)
+%!error id=patchgather:tooManyOutputs [a, b] = patchgather (X, [1 1]);
+%!error id=patchgather:invalidX patchgather (single (X), [1 1])
+%!error id=patchgather:invalidBlockSize patchgather (X, [1 1 1])
+%!error id=patchgather:invalidStepSize patchgather (V, [1 1 1], [1 1])
+%!error id=patchgather:blockTooLarge patchgather (X, [6 1])

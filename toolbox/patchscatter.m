@@ -45,3 +45,59 @@
 %   of 2^64 or more are refused with the message of their argument.
 %
 %   See also: patchgather, patchtally.
+
+%!shared X, P, expected
+%! rand ('seed', 3);
+%! X = round (10 * rand (5, 5)) - 5;
+%! P = patchgather (X, [2 2], [2 2]);
+%! expected = X .* ([1 1 1 2 1]' * [1 1 1 2 1]);
+
+%!test  # scattering the patches gives X times the coverage count
+%! rand ('seed', 4);
+%! grids = {{[5 5], [2 2], [2 2]}, {[9 7], [3 2], [2 4]}, {[6 5 4], [2 3 2], [3 1 2]}, ...
+%!          {[5 5], [1 1], [3 3]}, {[8 8], [3 3]}};
+%! for k = 1:numel (grids)
+%!   g = grids{k};
+%!   Y = round (10 * rand (g{1})) - 5;
+%!   assert (patchscatter (patchgather (Y, g{2:end}), size (Y), g{2:end}), ...
+%!           Y .* patchtally (size (Y), g{2:end}));
+%! end
+%!assert (patchscatter (P, [5 5], [2 2], [2 2]), expected)
+%!assert (patchscatter (P(:)', [5 5], [2 2], [2 2]), expected)  # only B's linear order matters
+%!assert (patchscatter ([P(:); 99], [5; 5], [2 2], [2 2]), expected)  # elements beyond L*N are ignored
+%!test  # a tiling grid reconstructs exactly
+%! Z = rand (6, 6);
+%! assert (patchscatter (patchgather (Z, [2 2], [2 2]), [6 6], [2 2], [2 2]), Z);
+%! W = rand (4, 6, 3);
+%! assert (patchscatter (patchgather (W, [2 3 3], [2 3 3]), [4 6 3], [2 3 3], [2 3 3]), W);
+%!assert (patchscatter (1:25, [5 5 1], [1 1 1.5]), reshape (1:25, 5, 5))  # three extents, the host keeps two
+%!assert (patchscatter (1:9, [5 5], [1 1], [3 3]),
+%!        [1 0 0 4 7; 0 0 0 0 0; 0 0 0 0 0; 2 0 0 5 8; 3 0 0 6 9])  # gaps between blocks stay zero
+
+%!error <Invalid number of input arguments\.> patchscatter (P, [5 5])
+%!error <Invalid number of input arguments\.> patchscatter (P, [5 5], [2 2], [2 2], [2 2])
+%!error <Too many output arguments\.> [a, b] = patchscatter (P, [5 5], [2 2], [2 2]);
+%!error <B should be a double matrix\.> patchscatter (P + 1i, [5 5], [2 2], [2 2])
+%!error <B should be a double matrix\.> patchscatter (int32 (P), [5 5], [2 2], [2 2])
+%!error <B should be a double matrix\.> patchscatter (ones (4, 9, 2), [5 5], [2 2], [2 2])
+%!error <Invalid output matrix size\.> patchscatter (P, int32 ([5 5]), [2 2])
+%!error <Output matrix can only be 2-D or 3-D\.> patchscatter (P, [5 5 5 5], [2 2])
+%!error <Output matrix can only be 2-D or 3-D\.> patchscatter (P, 5, 2)
+%!error <Invalid output matrix size\.> patchscatter (P, [5 0], [2 2])
+%!error <Invalid block size\.> patchscatter (P, [0 5], [2 2 2])
+%!error <Invalid step size\.> patchscatter (P, [5 5], [0 2], [1 1 1])
+%!error <Block size too large\.> patchscatter (P, [5 5], [6 2])
+%!error <B has fewer elements than block length times block count\.> patchscatter (P(1:end-1), [5 5], [2 2], [2 2])
+%!error <B has fewer elements than block length times block count\.> patchscatter (1, [2^40 2^40], [1 1], [2^40 2^40])
+%!error <Out of memory\.> patchscatter (1:4, [2^40 2^40], [1 1], [2^40 2^40])
+
+%!error id=patchscatter:invalidNumberOfInputs patchscatter (P, [5 5])
+%!error id=patchscatter:tooManyOutputs [a, b] = patchscatter (P, [5 5], [2 2], [2 2]);
+%!error id=patchscatter:invalidB patchscatter (P + 1i, [5 5], [2 2], [2 2])
+%!error id=patchscatter:invalidOutputSize patchscatter (P, [5 0], [2 2])
+%!error id=patchscatter:invalidOutputDimensions patchscatter (P, 5, 2)
+%!error id=patchscatter:invalidBlockSize patchscatter (P, [0 5], [2 2 2])
+%!error id=patchscatter:invalidStepSize patchscatter (P, [5 5], [0 2], [1 1 1])
+%!error id=patchscatter:blockTooLarge patchscatter (P, [5 5], [6 2])
+%!error id=patchscatter:tooFewElements patchscatter (P(1:end-1), [5 5], [2 2], [2 2])
+%!error id=patchscatter:outOfMemory patchscatter (1:4, [2^40 2^40], [1 1], [2^40 2^40])

@@ -69,3 +69,33 @@
 %     voldenoise:outOfMemory            Out of memory.
 %
 %   See also: voldenoise_local, windowsum.
+
+%!shared V
+%! rand ('seed', 1);
+%! V = 50 + 10 * rand (12, 10, 8);
+
+%!assert (voldenoise (V, 0, 0, 5, 0), V)  # no search, the switch off: the identity
+%!assert (voldenoise (V, 0, 1, 5, 0), V, 1e-12)
+%!assert (size (voldenoise (V(:, :, 4), 2, 1, 5, 0)), [12 10])  # a 2-D array is one slice
+%!assert (size (voldenoise (zeros (3, 0, 2), 2, 1, 5, 0)), [3 0 2])
+
+%!error <Exactly five inputs are required\.> voldenoise (V, 3, 1, 5)
+%!error <At most one output is allowed\.> [a, b] = voldenoise (V, 3, 1, 5, 0);
+%!error <The volume must be a real, dense double array\.> voldenoise (single (V), 3, 1, 5, 0)
+%!error <The volume must be a real, dense double array\.> voldenoise (complex (V), 3, 1, 5, 0)
+%!error <The volume must have at most three dimensions\.> voldenoise (ones (2, 2, 2, 2), 3, 1, 5, 0)
+%!error <The search radius must be a finite number of at least 0\.> voldenoise (V, -1, 1, 5, 0)
+%!error <The block half-size must be a finite number of at least 0\.> voldenoise (V, 3, NaN, 5, 0)
+%!error <The block must not hold more voxels than the volume or 2\^20, whichever is more\.> voldenoise (V, 1, 51, 5, 0)  # (2F+1)^3 above 2^20
+%!error <The noise level must be a finite number above 0\.> voldenoise (V, 3, 1, 0, 0)
+%!error <The Rician switch must be a finite number\.> voldenoise (V, 3, 1, 5, Inf)
+
+%!error id=voldenoise:invalidNumberOfInputs voldenoise (V, 3, 1, 5)
+%!error id=voldenoise:tooManyOutputs [a, b] = voldenoise (V, 3, 1, 5, 0);
+%!error id=voldenoise:invalidVolume voldenoise (single (V), 3, 1, 5, 0)
+%!error id=voldenoise:tooManyDimensions voldenoise (ones (2, 2, 2, 2), 3, 1, 5, 0)
+%!error id=voldenoise:invalidSearchRadius voldenoise (V, -1, 1, 5, 0)
+%!error id=voldenoise:invalidBlockSize voldenoise (V, 3, NaN, 5, 0)
+%!error id=voldenoise:blockTooLarge voldenoise (V, 1, 51, 5, 0)
+%!error id=voldenoise:invalidNoiseLevel voldenoise (V, 3, 1, 0, 0)
+%!error id=voldenoise:invalidRicianSwitch voldenoise (V, 3, 1, 5, Inf)

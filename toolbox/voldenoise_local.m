@@ -85,3 +85,34 @@
 %     voldenoise_local:outOfMemory            Out of memory.
 %
 %   See also: voldenoise, windowsum.
+
+%!shared V
+%! rand ('seed', 1);
+%! V = 50 + 10 * rand (12, 10, 8);
+
+%!assert (voldenoise_local (zeros (8, 7, 5), 2, 1, 1), zeros (8, 7, 5))
+%!assert (voldenoise_local (V(:, :, 4), 0, 1, 0), V(:, :, 4), 1e-12 * 60)  # no search, the switch off
+%!test  # a single slice: every extent below the bias smoothing window
+%! out = voldenoise_local (V(:, :, 4), 3, 1, 1);
+%! assert (size (out), [12 10]);
+%! assert (all (isfinite (out(:))));
+%!assert (size (voldenoise_local (zeros (0, 4, 3), 2, 1, 1)), [0 4 3])
+
+%!error <Exactly four inputs are required\.> voldenoise_local (V, 3, 1)
+%!error <At most one output is allowed\.> [a, b] = voldenoise_local (V, 3, 1, 1);
+%!error <The volume must be a real, dense double array\.> voldenoise_local (single (V), 3, 1, 1)
+%!error <The volume must be a real, dense double array\.> voldenoise_local (complex (V), 3, 1, 1)
+%!error <The volume must have at most three dimensions\.> voldenoise_local (zeros (2, 2, 2, 2), 3, 1, 1)
+%!error <The search radius must be a finite number of at least 0\.> voldenoise_local (V, -1, 1, 1)
+%!error <The block half-size must be a finite number of at least 0\.> voldenoise_local (V, 3, NaN, 1)
+%!error <The block must not hold more voxels than the volume or 2\^20, whichever is more\.> voldenoise_local (V, 1, 51, 0)  # (2F+1)^3 above 2^20
+%!error <The Rician switch must be a finite number\.> voldenoise_local (V, 3, 1, Inf)
+
+%!error id=voldenoise_local:invalidNumberOfInputs voldenoise_local (V, 3, 1)
+%!error id=voldenoise_local:tooManyOutputs [a, b] = voldenoise_local (V, 3, 1, 1);
+%!error id=voldenoise_local:invalidVolume voldenoise_local (complex (V), 3, 1, 1)
+%!error id=voldenoise_local:tooManyDimensions voldenoise_local (zeros (2, 2, 2, 2), 3, 1, 1)
+%!error id=voldenoise_local:invalidSearchRadius voldenoise_local (V, -1, 1, 1)
+%!error id=voldenoise_local:invalidBlockSize voldenoise_local (V, 3, NaN, 1)
+%!error id=voldenoise_local:blockTooLarge voldenoise_local (V, 1, 51, 0)
+%!error id=voldenoise_local:invalidRicianSwitch voldenoise_local (V, 3, 1, Inf)

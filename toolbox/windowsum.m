@@ -47,3 +47,54 @@
 %     windowsum:outOfMemory            Out of memory.
 %
 %   See also: conv2, cumsum, patchtally.
+
+%!shared X
+%! X = reshape (1:12, 3, 4);
+
+%!assert (windowsum (X, 1, 1), [12 27 45 36; 21 45 72 57; 16 33 51 40])
+%!assert (windowsum (X, 1.7, 0.2), [3 9 15 21; 6 15 24 33; 5 11 17 23])  # radii truncated
+%!assert (windowsum (X, -0.5, 1), [5 12 21 17; 7 15 24 19; 9 18 27 21])  # -0.5 acts as 0
+%!assert (windowsum ([1e16; 1], 0, 0), [1e16; 0])  # differences of running sums
+%!assert (windowsum (zeros (0, 4), 1, 1), zeros (0, 4))
+%!test  # no output argument: the result still arrives in ans
+%! windowsum (X, 1, 1);
+%! assert (ans, [12 27 45 36; 21 45 72 57; 16 33 51 40]);
+%!test  # a complex image is summed by its real part; the result is real
+%! R = windowsum (complex (X, 5 * X), 1, 1);
+%! assert (isreal (R));
+%! assert (R, windowsum (X, 1, 1));
+%!test  # integer values below 2^53 sum exactly in any order, so conv2 is exact too
+%! rand ('seed', 3);
+%! shapes = {[1 1], [1 9], [9 1], [2 3], [7 5], [40 33], [64 1], [1 64], [31 77]};
+%! radii = [0 0; 1 0; 0 1; 1 1; 2 3; 5 2; 12 12; 40 7];
+%! for s = 1:numel (shapes)
+%!   I = round (2000 * rand (shapes{s})) - 1000;
+%!   for k = 1:rows (radii)
+%!     rv = radii(k, 1);  rh = radii(k, 2);
+%!     assert (isequal (windowsum (I, rv, rh), conv2 (I, ones (2*rv + 1, 2*rh + 1), 'same')),
+%!             '%dx%d image, radii %d %d', shapes{s}, rv, rh);
+%!   end
+%! end
+
+%!error <Double class image is only supported\.> windowsum (single (X), 1, 1)
+%!error <Double class image is only supported\.> windowsum (int16 (X), 1, 1)
+%!error <Double class image is only supported\.> windowsum (true (3), 1, 1)
+%!error <Double class image is only supported\.> windowsum (single (rand (3, 3, 3)), 1, 1)
+%!error <Gray scale is only supported\.> windowsum (rand (3, 3, 3), 1, 1)
+%!error <Sparse image is not supported\.> windowsum (sparse (X), 1, 1)
+%!error <Three inputs are required: the image and the two radii\.> windowsum (X, 1)
+%!error <Only one output is returned\.> [a, b] = windowsum (X, 1, 1);
+%!error <Radius must be finite, greater than -1 and within the size range\.> windowsum (X, NaN, 1)
+%!error <Radius must be finite, greater than -1 and within the size range\.> windowsum (X, 1, -Inf)
+%!error <Radius must be finite, greater than -1 and within the size range\.> windowsum (X, -1, 1)
+%!error <Radius must be finite, greater than -1 and within the size range\.> windowsum (X, 1, 2^64)
+%!error <Radius must be a real numeric scalar\.> windowsum (X, [], 1)
+%!error <Radius must be a real numeric scalar\.> windowsum (X, 1, {1})
+
+%!error id=windowsum:invalidNumberOfInputs windowsum (X, 1)
+%!error id=windowsum:tooManyOutputs [a, b] = windowsum (X, 1, 1);
+%!error id=windowsum:invalidImage windowsum (int16 (X), 1, 1)
+%!error id=windowsum:tooManyDimensions windowsum (rand (3, 3, 3), 1, 1)
+%!error id=windowsum:sparseImage windowsum (sparse (X), 1, 1)
+%!error id=windowsum:radiusNotScalar windowsum (X, [], 1)
+%!error id=windowsum:invalidRadius windowsum (X, NaN, 1)

@@ -1,6 +1,8 @@
 function test_voldenoise_local ()
-  % TEST_VOLDENOISE_LOCAL  voldenoise_local in the real host: denoising a
-  % Rician phantom, the switch, edge volumes, and refused calls.
+  % TEST_VOLDENOISE_LOCAL  voldenoise_local on the demo's Rician phantom:
+  % denoising raises the PSNR, the switch removes the bias, repeated calls
+  % give the same bits. The edge volumes and the refused calls are the
+  % in-file tests of toolbox/voldenoise_local.m.
   addpath (fullfile (getenv ('VOXBOX_SOURCE_DIR'), 'demo'));
   sigma = 5;
   [clean, ~, rician] = make_phantom ([40 40 24], sigma, 7);
@@ -22,34 +24,6 @@ function test_voldenoise_local ()
   % Same bits every time; off after on is a plain off call; 0.5 is off.
   check (isequal (voldenoise_local (rician, 3, 1, 1), on), 'repeat differs');
   check (isequal (voldenoise_local (rician, 3, 1, 0.5), off), 'switch 0.5 is not off');
-
-  % Edge volumes: zeros stay zero; no search and no switch gives the input
-  % back; a single slice (extent below the smoothing window) works; empty
-  % extents give an empty result of the same extents.
-  check (all (voldenoise_local (zeros (8, 7, 5), 2, 1, 1)(:) == 0), 'zero volume');
-  slice = rician(:, :, 12);
-  check (max (abs (voldenoise_local (slice, 0, 1, 0)(:) - slice(:))) <= 1e-12 * peak, 'v = 0');
-  out = voldenoise_local (slice, 3, 1, 1);
-  check (isequal (size (out), size (slice)) && all (isfinite (out(:))), 'single slice');
-  check (isequal (size (voldenoise_local (zeros (0, 4, 3), 2, 1, 1)), [0 4 3]), 'empty');
-
-  % Refused calls.
-  expect_error (@() voldenoise_local (rician, 3, 1), 'voldenoise_local:invalidNumberOfInputs', ...
-                'Exactly four inputs are required.');
-  expect_error (@() voldenoise_local (single (rician), 3, 1, 1), 'voldenoise_local:invalidVolume', ...
-                'The volume must be a real, dense double array.');
-  expect_error (@() voldenoise_local (complex (rician), 3, 1, 1), 'voldenoise_local:invalidVolume');
-  expect_error (@() voldenoise_local (zeros (2, 2, 2, 2), 3, 1, 1), 'voldenoise_local:tooManyDimensions');
-  expect_error (@() voldenoise_local (rician, -1, 1, 1), 'voldenoise_local:invalidSearchRadius');
-  expect_error (@() voldenoise_local (rician, 3, NaN, 1), 'voldenoise_local:invalidBlockSize');
-  expect_error (@() voldenoise_local (rician, 3, 1, Inf), 'voldenoise_local:invalidRicianSwitch', ...
-                'The Rician switch must be a finite number.');
-  expect_error (@() two_outputs (rician), 'voldenoise_local:tooManyOutputs', ...
-                'At most one output is allowed.');
-end
-
-function two_outputs (v)
-  [a, b] = voldenoise_local (v, 3, 1, 1);
 end
 
 function check (ok, what)

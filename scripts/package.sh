@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Writes the Octave package DIR/voxbox-<version>.tar.gz (DIR: build by default)
+# and prints its path. Install it in Octave with
+#   pkg install build/voxbox-<version>.tar.gz
+# inst/ holds the help files, Contents.m and voxbox_version.m; src/ the library
+# and gateway sources with a Makefile that builds the modules with mkoctfile;
+# pre_install.m puts the help files beside the modules.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
+cd "$root"
+
+version=$(sed -nE 's/^project\(voxbox VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+released=$(sed -nE '2s/^% Version [0-9.]+ (.*)$/\1/p' toolbox/Contents.m)
+lists=$(bash scripts/source_lists.sh)
+routines=$(awk '$1 == "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists")
+library=$(awk '$1 != "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists" | xargs)
+
+name=voxbox-$version
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg=$stage/$name
+mkdir -p "$pkg/inst" "$pkg/src/cmake"
+
+cat >"$pkg/DESCRIPTION" <<DESCRIPTION
+Name: voxbox
+Version: $version
+Date: $(date -d "$released" +%F)
+Author: the voxbox developers
+Maintainer: the voxbox developers
+Title: Exact, fast image and volume routines
+Description: Compiled routines for imaging research: blocks of a regular grid
+ cut out of an array, added back and counted, a box-sum filter, the dominant
+ eigenpair of a field of 3x3 matrices, and blockwise non-local means denoising
+ of 3-D volumes. Results are identical to the bit on every run, thread count
+ and processor.
+Depends: octave (>= 7.0.0)
+SystemRequirements: a C++17 compiler with OpenMP
+License: BSD-3-Clause
+DESCRIPTION
+cp LICENSE "$pkg/COPYING"
+cp NEWS "$pkg/NEWS"
+# The index follows Contents.m: its sections and the functions listed in them.
+awk 'NR == 1 { sub(/^% VOXBOX +/, ""); print "voxbox >> " $0; next }
+     /^% [A-Z]/ { section = substr($0, 3); next }
+     /^%   [a-z_]+ +- / { if (section != "") { print section; section = "" } print " " $2 }' \
+  toolbox/Contents.m >"$pkg/INDEX"
+
+for routine in $routines; do
+  cp "toolbox/$routine.m" "$pkg/inst/"
+done
+cp toolbox/Contents.m toolbox/voxbox_version.m "$pkg/inst/"
+
+cp toolbox/package/pre_install.m "$pkg/"
+cp -r lib include mex "$pkg/src/"
+cp cmake/mex_exports.map cmake/sources.cmake "$pkg/src/cmake/"
+cp toolbox/package/Makefile "$pkg/src/"
+# Without make, pre_install.m builds with the mex build script instead.
+mkdir "$pkg/src/toolbox"
+cp toolbox/build_toolbox.m "$pkg/src/toolbox/"
+{
+  echo "# Written by scripts/package.sh from cmake/sources.cmake."
+  echo "VOXBOX_LIBRARY_SOURCES := $library"
+  echo "VOXBOX_ROUTINES :=" $routines
+} >"$pkg/src/sources.mk"
+
+tar -C "$stage" -czf "$out/$name.tar.gz" "$name"
+echo "$out/$name.tar.gz"

@@ -1,0 +1,12 @@
+function v = voxbox_version ()
+  % VOXBOX_VERSION  Version of the toolbox, as a string.
+  %
+  %   v = voxbox_version ()
+  %
+  %   Returns the version of the routines on the path, for example '0.2.0':
+  %   the version of the Octave package (pkg list) and of the C++ library
+  %   (find_package(voxbox)) built from the same sources.
+  %
+  %   See also: ver.
+  v = '0.2.0';
+end
