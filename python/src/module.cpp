@@ -49,4 +49,7 @@ PYBIND11_MODULE(_core, m) {
   // voxbox.dask's entry points.
   m.def("check_call", &voxbox_python::check_call);
   m.def("windowsum_pass", &voxbox_python::windowsum_pass);
+  m.def("denoise_halo", &voxbox_python::denoise_halo);
+  m.def("voldenoise_region", &voxbox_python::voldenoise_region);
+  m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region);
 }

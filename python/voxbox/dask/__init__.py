@@ -13,7 +13,9 @@ They run on any dask scheduler; for several processes or machines start a
 connects to a scheduler's address).
 """
 
+from ._denoise import voldenoise, voldenoise_local
 from ._eigpair import eigpairfield
+from ._plan import ChunkingWarning
 from ._smooth import windowsum
 
-__all__ = ["windowsum", "eigpairfield"]
+__all__ = ["windowsum", "eigpairfield", "voldenoise", "voldenoise_local", "ChunkingWarning"]
