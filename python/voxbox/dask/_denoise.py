@@ -20,14 +20,16 @@ _MEMORY = """
     the halo h (clipped at the volume's faces); a task holds about {regions}
     such regions of 8-byte doubles (the region, its statistics maps, the
     accumulators{extra}) besides its chunk of results. The halo h is
-    {halo}. Chunks thinner than h are merged with their neighbours first (a
-    :class:`voxbox.dask.ChunkingWarning` says so), and chunks whose region
-    would hold 2^31 voxels or more are split, so volumes of any voxel count
-    are served (each extent below 2^31 - 1024)."""
+    {halo}. Chunks thinner than h (but the last of an axis) are merged
+    with their neighbours first (a :class:`voxbox.dask.ChunkingWarning`
+    says so), and chunks whose region would hold 2^31 voxels or more are
+    split, so volumes of any voxel count are served (each extent below
+    2^31 - 1024)."""
 
 
 def _volume_max(x: da.Array):
     """The largest voxel value, 0 when none is above 0, NaN skipped: as the library takes it."""
+
     def block_max(b):
         m = np.fmax.reduce(b, axis=None, initial=0.0) if b.size else 0.0
         return np.full((1, 1, 1), m if m > 0 else 0.0)
@@ -89,7 +91,7 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
 
     Returns a lazy float64 array of the volume's shape, in the volume's
     chunks (or those it was rechunked to, see below).
-""" + _MEMORY.format(regions="5.5", extra="", halo="v + f + max(f, 1)") + """
+""" + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
 
     Raises :class:`voxbox.VoxboxError` with the in-memory call's identifiers
     before the graph is built, and ``voldenoise:haloTooLarge`` when no chunk
@@ -112,7 +114,7 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False) -> d
     switch on, each voxel's noise bias comes from the noise map written by
     the centres up to f + 5 voxels away (last writer in the whole call's
     order) and smoothed over 11 voxels along each axis, so the halo grows by 5.
-""" + _MEMORY.format(regions="7", extra=", and with the switch on the noise map and its "
+""" + _MEMORY.format(regions="8", extra=", and with the switch on the noise map and its "
                      "smoothing", halo="v + 2f + 1, and v + 2f + 6 with the Rician switch") + """
 
     Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does.
@@ -121,5 +123,6 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False) -> d
     volume, x, halo = _prepare("voldenoise_local", volume, p)
     if 0 in x.shape:
         return da.zeros(volume.shape, dtype=np.float64)
-    out = _serve("voldenoise_local", x, halo, p["search_radius"], p["block_radius"], p["rician"], _volume_max(x))
+    out = _serve("voldenoise_local", x, halo, p["search_radius"], p["block_radius"], p["rician"],
+                 _volume_max(x))
     return _finish(volume, out)
