@@ -87,6 +87,7 @@ def main(outdir):
     figure = os.path.join(outdir, "python_denoise.png")
     write_png(figure, np.hstack([v[:, :, k] for v in (clean, noisy, blockwise, local)]))
     print(f"  figure: {figure} (clean | noisy | voldenoise | voldenoise_local)")
+    chunked(noisy, local, outdir)
 
     try:
         import nibabel as nib
@@ -99,6 +100,27 @@ def main(outdir):
     print("command line: " + " ".join(["python3"] + command[1:]))
     run = subprocess.run(command, capture_output=True, text=True)
     print("  " + (run.stdout or run.stderr).strip())
+
+
+def chunked(noisy, local, outdir):
+    """voldenoise_local through voxbox.dask on two worker processes, via a Zarr store."""
+    try:
+        import dask.array as da
+        import distributed
+        import voxbox.dask
+    except ImportError:
+        print("voxbox.dask: skipped (dask, distributed or zarr is not installed)")
+        return
+    store = os.path.join(outdir, "denoised.zarr")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, distributed.Client(cluster):
+        lazy = voxbox.dask.voldenoise_local(da.from_array(noisy, chunks=(32, 32, 24)), 5, 1)
+        start = time.perf_counter()
+        lazy.to_zarr(store, overwrite=True)
+        seconds = time.perf_counter() - start
+    same = np.array_equal(da.from_zarr(store).compute(), local)
+    print(f"voxbox.dask: voldenoise_local in {lazy.npartitions} chunks on 2 worker processes into "
+          f"{store}: {seconds:.2f} s; identical to the in-memory call: {same}")
 
 
 if __name__ == "__main__":

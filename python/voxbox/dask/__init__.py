@@ -9,8 +9,9 @@ chunking and any number of workers, every result is identical to the bit to
 the in-memory call on the whole array.
 
 They run on any dask scheduler; for several processes or machines start a
-``dask.distributed`` client first (:func:`client` starts a local cluster or
-connects to a scheduler's address).
+``dask.distributed`` client first (``Client(LocalCluster(n_workers=N))``, or
+``Client("tcp://host:8786")`` for a running cluster). Each function's help
+states the memory a task needs.
 """
 
 from ._denoise import voldenoise, voldenoise_local
