@@ -98,16 +98,39 @@ eh::array_ptr make_input(byte_reader &in) {
   return a;
 }
 
+// Brings the first element of a numeric array within [-limit, limit], in its
+// own class.
+template <class T>
+void clamp_element(void *data, double limit) {
+  T &v = *static_cast<T *>(data);
+  const double d = static_cast<double>(v);
+  if (std::isfinite(d) && std::fabs(d) > limit) v = static_cast<T>(std::copysign(limit, d));
+}
+
 // Some arguments legitimately ask for unbounded work (an iteration cap of 1e18
 // with a tolerance of 0, a search radius of 1e9 on a large volume); the
 // harness keeps them small so that a slow run is a finding, not the request.
+// A scalar parameter may come in any numeric class, so each is bounded in its
+// own; a logical holds 0 or 1 already, and other classes are refused.
 void bound_cost(const std::string &routine, std::vector<eh::array_ptr> &inputs) {
   auto clamp_first = [&](std::size_t slot, double limit) {
     if (slot >= inputs.size()) return;
     mxArray *a = inputs[slot].get();
-    if (!mxIsDouble(a) || mxIsSparse(a) || !mxGetData(a) || mxGetNumberOfElements(a) == 0) return;
-    double &v = mxGetPr(a)[0];
-    if (std::isfinite(v) && std::fabs(v) > limit) v = std::copysign(limit, v);
+    void *data = mxGetData(a);
+    if (mxIsSparse(a) || !data || mxGetNumberOfElements(a) == 0) return;
+    switch (mxGetClassID(a)) {
+      case mxDOUBLE_CLASS: clamp_element<double>(data, limit); break;
+      case mxSINGLE_CLASS: clamp_element<float>(data, limit); break;
+      case mxINT8_CLASS: clamp_element<std::int8_t>(data, limit); break;
+      case mxUINT8_CLASS: clamp_element<std::uint8_t>(data, limit); break;
+      case mxINT16_CLASS: clamp_element<std::int16_t>(data, limit); break;
+      case mxUINT16_CLASS: clamp_element<std::uint16_t>(data, limit); break;
+      case mxINT32_CLASS: clamp_element<std::int32_t>(data, limit); break;
+      case mxUINT32_CLASS: clamp_element<std::uint32_t>(data, limit); break;
+      case mxINT64_CLASS: clamp_element<std::int64_t>(data, limit); break;
+      case mxUINT64_CLASS: clamp_element<std::uint64_t>(data, limit); break;
+      default: break;
+    }
   };
   if (routine == "eigpairfield") clamp_first(12, 200);
   if (routine == "voldenoise" || routine == "voldenoise_local") {

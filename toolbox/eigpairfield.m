@@ -37,8 +37,19 @@
 %   carries down the rest of its column. Any NaN result is the plain NaN.
 %   Fewer outputs may be asked for; only those are made.
 %
-%   Cost: at most CAP steps of about 30 floating-point operations per element,
-%   spread over SIMD lanes and all processor threads. Memory: the four results.
+%   Range: every finite matrix and start vector works, from subnormal entries
+%   up to the largest double. An element whose entries or start lie far from
+%   1 in magnitude runs scaled by a power of two, which changes no bit of its
+%   iterates, and VALUE is scaled back; it is Inf only where the norm itself
+%   exceeds the largest double. A NaN or Inf entry or start component gives
+%   NaN in all four results, as does a product A*x of zero (a zero matrix, a
+%   start in the null space) or one below about 2^-537 times the largest
+%   entry; only CAP 1 may leave 0 or Inf beside the NaN. An element stops at
+%   the step whose norm is NaN, whatever CAP: no later step could change it.
+%
+%   Cost: at most CAP steps of about 30 floating-point operations per element
+%   (an element stops at most one step after its iterate turns NaN), spread
+%   over SIMD lanes and all processor threads. Memory: the four results.
 %
 %   Example:
 %     B = {2, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -84,6 +95,19 @@
 %! [~, ~, ~, v29] = eigpairfield (A{:}, S{:}, 2.9, 1e-6);
 %! [~, ~, ~, v2c] = eigpairfield (A{:}, S{:}, 2, 1e-6);
 %! assert (v29, v2c);  # cap 2.9 makes 2 steps
+%!test  # entries whose squared norm would overflow or underflow
+%! B = [2 .1 .2 .1 1 .3 .2 .3 .5];
+%! A = constant_field (B, 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, [], [], [], 1000, 1e-12);
+%! for k = [1e154 1e300 1e-170 1e-300 2^-1000 2^1000]
+%!   A = constant_field (B * k, 1, 1);
+%!   [kx, ky, kz, kval] = eigpairfield (A{:}, [], [], [], 1000, 1e-12);
+%!   assert (abs ([kx ky kz kval/k] - [vx vy vz val]) < 1e-14 * [1 1 1 val]);
+%! end
+%!test  # a NaN element stops at once, whatever the cap
+%! A = constant_field (zeros (1, 9), 1, 1);
+%! [vx, vy, vz, val] = eigpairfield (A{:}, q, q, q, 2^40, 1e-6);
+%! assert (all (isnan ([vx vy vz val])));
 %!test
 %! A = constant_field ([1 0 0 0 1 0 0 0 1], 1, 1);
 %! [vx, vy, vz, val] = eigpairfield (A{:}, S{:}, 1000, 1e-12);

@@ -24,6 +24,8 @@
 %   X .* patchtally(size(X), b, s) for whole-numbered X.
 %
 %   Cost: one addition per element of the patch matrix; memory for Y only.
+%   Parts of Y are summed in parallel (OpenMP); the result does not depend
+%   on the thread count.
 %
 %   Example:
 %     X = magic(6);

@@ -29,7 +29,9 @@
 %             root, which gives 0 where the average falls below the bias.
 %
 %   Returns OUT, the denoised volume, of the same size as VOLUME. The result
-%   is the same bit for bit on every run and any number of cores.
+%   is the same bit for bit on every run and any number of cores, and on
+%   every machine with IEEE 754 doubles whatever its C library: the
+%   exponential it uses is the toolbox's own, correctly rounded.
 %
 %   Choosing the parameters: set H to the noise's standard deviation (a larger
 %   H smooths more, a smaller one keeps more detail). V = 3 to 5 and F = 1

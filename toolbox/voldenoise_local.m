@@ -40,7 +40,9 @@
 %             0.9 does not). Use it for magnitude (Rician) data.
 %
 %   Returns OUT, the denoised volume, of the same size as VOLUME. The result
-%   is the same bit for bit on every run and any number of cores.
+%   is the same bit for bit on every run and any number of cores, and on
+%   every machine with IEEE 754 doubles whatever its C library: the
+%   exponential it uses is the toolbox's own, correctly rounded.
 %
 %   Small volumes: the 11-voxel smoothing window of the bias reaches 5 voxels
 %   beyond a voxel; along an extent below 5 (a single slice, say) it is

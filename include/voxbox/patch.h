@@ -39,7 +39,9 @@ void patchgather(const double *x, const block_grid &g, double *patches);
 // patches: at least L N elements (the first L N are read); out: n[0] x n[1] x
 // n[2], must not overlap patches, every element written: +0.0 plus the
 // elements of the blocks covering it, added in position order (kx outermost,
-// kz innermost), so the bits never vary. One thread.
+// kz innermost), so the bits never vary. Shares parts of the output among
+// OpenMP threads when built with OpenMP; every thread count gives the same
+// bits.
 void patchscatter(const double *patches, const block_grid &g, double *out);
 // out: n[0] x n[1] x n[2], every element written. Allocates n[0] + n[1] + n[2]
 // counters (std::bad_alloc when it cannot).

@@ -20,10 +20,13 @@ constexpr double default_start_component = 0.57735026918962584;
 // scratch: 6 doubles owned by the caller; positions 0-2 the product of the
 // current step, 3-5 the current iterate.
 // Runs at most limits.cap steps; stops after the step whose normalised product
-// y satisfies |y.x - 1| < limits.tolerance. Writes y to eigenvector and the
-// norm of the last product (before scaling) to value. With a cap of 0 no
-// product is formed: the eigenvector is the start vector scaled by the
-// reciprocal of its norm and the value is 0.
+// y satisfies |y.x - 1| < limits.tolerance, or after the first step whose
+// norm is NaN (every later step would give the same all-NaN result). Writes y
+// to eigenvector and the norm of the last product (before scaling) to value.
+// An element whose entries or start lie far from 1 in magnitude runs scaled by
+// powers of two (power_scaling.h), so every finite matrix stays in range. With
+// a cap of 0 no product is formed: the eigenvector is the start vector scaled
+// by the reciprocal of its norm and the value is 0.
 void eig_power(double *eigenvector, double *value, const double *matrix, const double *start,
                double *scratch, const power_limits &limits);
 

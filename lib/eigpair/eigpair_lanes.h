@@ -15,6 +15,7 @@
 
 #include "eigpair/eig_power.h"
 #include "eigpair/eigpair_units.h"
+#include "eigpair/power_scaling.h"
 
 namespace {
 
@@ -37,16 +38,26 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
   const bits abs_mask = bits{} + 0x7fffffffffffffffull;
 
   vec a[9][G], x[3][G], y[3][G], s[G];
+  // The first step's factor of y.x (power_scaling.h), 1 in every later step.
+  vec dot_scale[G];
   bits steps[G] = {}, busy[G] = {};
   std::uint64_t unit[L] = {}, row[L] = {};
+  power_scale scale[L] = {};
   std::uint64_t next_unit = first;
   int busy_lanes = 0;
 
-  // Lane j of group g holds (unit[l], row[l]) with l = g * W + j.
+  // Lane j of group g holds (unit[l], row[l]) with l = g * W + j; x already
+  // holds the element's start.
   auto load_element = [&](int g, int j) {
     const int l = g * W + j;
     const std::uint64_t i = unit[l] * len + row[l];
-    for (int p = 0; p < 9; ++p) a[p][g][j] = f.a[matrix_input[p]][i];
+    double matrix[9], start[3];
+    for (int p = 0; p < 9; ++p) matrix[p] = f.a[matrix_input[p]][i];
+    for (int c = 0; c < 3; ++c) start[c] = x[c][g][j];
+    scale[l] = scale_power_problem(matrix, start);
+    for (int p = 0; p < 9; ++p) a[p][g][j] = matrix[p];
+    for (int c = 0; c < 3; ++c) x[c][g][j] = start[c];
+    dot_scale[g][j] = scale_back(1.0, scale[l].start);
     steps[g][j] = 0;
   };
   // Starts the next unit in the lane, or parks the lane on the identity
@@ -56,16 +67,17 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
     if (next_unit == last) {
       for (int p = 0; p < 9; ++p) a[p][g][j] = (p % 4 == 0) ? 1.0 : 0.0;
       for (int c = 0; c < 3; ++c) x[c][g][j] = q;
+      dot_scale[g][j] = 1.0;
       busy[g][j] = 0;
       return false;
     }
     unit[l] = next_unit++;
     row[l] = 0;
-    load_element(g, j);
     const std::uint64_t i = unit[l] * len;
     x[0][g][j] = work.warm ? q : f.sx[i];
     x[1][g][j] = work.warm ? q : f.sy[i];
     x[2][g][j] = work.warm ? q : f.sz[i];
+    load_element(g, j);
     busy[g][j] = ~0ull;
     return true;
   };
@@ -92,9 +104,12 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
       vec d = y[0][g] * x[0][g];
       d = d + y[1][g] * x[1][g];
       d = d + y[2][g] * x[2][g];
+      d = d * dot_scale[g];
+      dot_scale[g] = one;
       const vec dev = (vec)((bits)(d - one) & abs_mask);
       steps[g] += 1;
-      done[g] = ((bits)(dev < tole) | (bits)(steps[g] == nite)) & busy[g];
+      // A NaN norm ends the element as in eig_power: nothing later changes.
+      done[g] = ((bits)(dev < tole) | (bits)(steps[g] == nite) | (bits)(s[g] != s[g])) & busy[g];
       done_any |= done[g];
       for (int r = 0; r < 3; ++r) x[r][g] = y[r][g];
     }
@@ -111,7 +126,8 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
         if (f.vx) f.vx[i] = canonical_nan(y[0][g][j]);
         if (f.vy) f.vy[i] = canonical_nan(y[1][g][j]);
         if (f.vz) f.vz[i] = canonical_nan(y[2][g][j]);
-        if (f.value) f.value[i] = canonical_nan(s[g][j]);
+        const int back = scale[l].matrix + (steps[g][j] == 1 ? scale[l].start : 0);
+        if (f.value) f.value[i] = canonical_nan(scale_back(s[g][j], back));
         // Warm start chains within the unit: x already holds this eigenvector.
         if (++row[l] < len)
           load_element(g, j);

@@ -99,6 +99,27 @@ TEST(EigpairField, NanPoisonsTheRestOfItsColumnOnly) {
   for (std::size_t i = 0; i < 3; ++i) f.expect(3 + i, g.out[0][i], g.out[1][i], g.out[2][i], g.out[3][i]);
 }
 
+// A zero matrix in a 100 x 100 field under a cap no element could run to
+// (2^40 steps): its NaN ends its iteration at once, so the call returns with
+// the bits of a small cap.
+TEST(EigpairField, ZeroMatrixStopsWhateverTheCap) {
+  const std::size_t M = 100, N = 100, bad = 4321;
+  for (bool given_start : {true, false}) {
+    SCOPED_TRACE(given_start ? "explicit" : "warm");
+    field small(M * N), huge(M * N);
+    for (std::size_t i = 0; i < M * N; ++i) {
+      small.set(i, diag211);
+      huge.set(i, diag211);
+    }
+    small.set(bad, zero);
+    huge.set(bad, zero);
+    small.run(M, N, 1000, 1e-6, given_start, given_start, given_start);
+    huge.run(M, N, std::uint64_t(1) << 40, 1e-6, given_start, given_start, given_start);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(std::memcmp(huge.out[k].data(), small.out[k].data(), M * N * 8), 0) << k;
+    huge.expect(bad, nan, nan, nan, nan);
+  }
+}
+
 TEST(EigpairField, ExplicitStartKeepsElementsApart) {
   field f(3);
   for (std::size_t i = 0; i < 3; ++i) f.set(i, diag211);

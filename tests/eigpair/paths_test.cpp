@@ -24,39 +24,67 @@ struct test_field {
   std::vector<double> a[9], s[3];
 };
 
-// Mostly random matrices (symmetric positive definite ones converge at
-// different speeds, general ones may not converge at all), with degenerate
-// elements sprinkled in: zero, NaN, infinite, tiny, -2I, identity, zero start.
-test_field make_field(std::uint64_t M, std::uint64_t N, unsigned seed) {
+// Kinds of element: 0-9 symmetric positive definite (they converge, at
+// different speeds), 10-19 general (they may never converge), then from
+// symmetric positive definite ones: zero, NaN, infinite, tiny, -2I,
+// identity, zero start, and far from 1 in magnitude: the matrix or the start
+// (or both) times a power of two or a decimal power anywhere in the double
+// range, the identity started along an axis at any scale.
+enum kind { spd = 0, general = 10, zero_matrix = 20, nan_entry, inf_entry, tiny, minus_two, identity, zero_start,
+            scaled_matrix, decimal_matrix, scaled_start, scaled_both, aligned_start, kind_count };
+
+// Elements of the given kinds, drawn at random.
+test_field make_field(std::uint64_t M, std::uint64_t N, unsigned seed, const std::vector<int> &kinds) {
   test_field f{M, N, {}, {}};
   const std::size_t n = M * N;
   for (auto &v : f.a) v.resize(n);
   for (auto &v : f.s) v.resize(n);
   std::mt19937_64 rng(seed);
   std::normal_distribution<double> g;
-  std::uniform_int_distribution<int> kind(0, 19);
+  std::uniform_int_distribution<std::size_t> pick(0, kinds.size() - 1);
+  std::uniform_int_distribution<int> exponent(-1070, 1020);
+  std::uniform_int_distribution<int> decimal(-300, 300);
   for (std::size_t i = 0; i < n; ++i) {
     double b[9], m[9];
     for (double &x : b) x = g(rng);
-    const int k = kind(rng);
+    const int k = kinds[pick(rng)];
+    const bool symmetric = k < general || k >= zero_matrix;
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) {
         double sum = 0;
         for (int t = 0; t < 3; ++t) sum += b[r * 3 + t] * b[c * 3 + t];
-        m[r * 3 + c] = k < 10 ? sum + (r == c ? 0.1 : 0.0) : b[r * 3 + c];
+        m[r * 3 + c] = symmetric ? sum + (r == c ? 0.1 : 0.0) : b[r * 3 + c];
       }
-    if (k == 12)
-      for (double &x : m) x = 0;
-    if (k == 13) m[4] = nan;
-    if (k == 14) m[0] = inf;
-    if (k == 15)
-      for (double &x : m) x *= 1e-310;
-    if (k == 16 || k == 17)
-      for (int p = 0; p < 9; ++p) m[p] = (p % 4 == 0) ? (k == 16 ? -2.0 : 1.0) : 0.0;
+    double matrix_scale = 1, start_scale = 1;
+    if (k == scaled_matrix || k == scaled_both) matrix_scale = std::ldexp(1.0, exponent(rng));
+    if (k == decimal_matrix) matrix_scale = std::pow(10.0, decimal(rng));
+    if (k == scaled_start || k == scaled_both) start_scale = std::ldexp(1.0, exponent(rng));
+    if (k == zero_matrix) matrix_scale = 0;
+    if (k == tiny) matrix_scale = 1e-310;
+    for (double &x : m) x *= matrix_scale;
+    if (k == nan_entry) m[4] = nan;
+    if (k == inf_entry) m[0] = inf;
+    if (k == minus_two || k == identity)
+      for (int p = 0; p < 9; ++p) m[p] = (p % 4 == 0) ? (k == minus_two ? -2.0 : 1.0) : 0.0;
+    if (k == aligned_start) {  // the identity, started along an axis at any scale
+      for (int p = 0; p < 9; ++p) m[p] = (p % 4 == 0) ? 1.0 : 0.0;
+      start_scale = std::ldexp(1.0, exponent(rng));
+    }
     for (int p = 0; p < 9; ++p) f.a[p][i] = m[p];
-    for (int c = 0; c < 3; ++c) f.s[c][i] = k == 18 ? 0.0 : g(rng);
+    for (int c = 0; c < 3; ++c)
+      f.s[c][i] = k == zero_start ? 0.0 : k == aligned_start ? (c == 0) * start_scale : g(rng) * start_scale;
   }
   return f;
+}
+
+std::vector<int> every_kind() {
+  std::vector<int> kinds;
+  for (int k = 0; k < kind_count; ++k) kinds.push_back(k);
+  return kinds;
+}
+
+test_field make_field(std::uint64_t M, std::uint64_t N, unsigned seed) {
+  return make_field(M, N, seed, every_kind());
 }
 
 struct outputs {
@@ -159,6 +187,26 @@ TEST(FieldDriver, EveryThreadCountAndPathGivesTheBitsOfOneScalarThread) {
         }
         voxbox::cpu::force_plain(false);
       }
+  }
+}
+
+// Elements that end in NaN stop at once in every path, so a cap that no
+// element could run to gives the bits of a small one (every other element
+// here converges well within it).
+TEST(LanePaths, NanElementsStopWhateverTheCap) {
+  const test_field t = make_field(29, 31, 77, {spd, zero_matrix, nan_entry, inf_entry, zero_start, identity,
+                                               scaled_matrix, decimal_matrix, scaled_start, scaled_both,
+                                               aligned_start});
+  const power_limits small{10000, 1e-6}, huge{std::uint64_t(1) << 40, 1e-6};
+  for (bool warm : {false, true}) {
+    const outputs want = solve_units(t, warm, small, solve_units_scalar);
+    std::vector<lane_path> paths = lane_paths();
+    paths.insert(paths.begin(), {"scalar", solve_units_scalar});
+    for (const lane_path &path : paths) {
+      SCOPED_TRACE(testing::Message() << (warm ? "warm " : "explicit ") << path.name);
+      const outputs got = solve_units(t, warm, huge, path.units);
+      for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(got.v[k], want.v[k])) << "output " << k;
+    }
   }
 }
 

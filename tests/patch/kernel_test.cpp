@@ -11,6 +11,7 @@
 #include <new>
 
 #include "patch/block_grid.h"
+#include "patch/scatter_tiles.h"
 #include "reference.h"
 #include "voxbox/patch.h"
 
@@ -104,6 +105,23 @@ TEST(PatchRoutines, AccumulationMatchesReferenceOrderBitForBit) {
     std::vector<double> out(reference::elements(r), -7.0);  // every element is written
     voxbox::patchscatter(b.data(), to_grid(r), out.data());
     EXPECT_TRUE(same_bits(out, reference::scatter(r, b))) << r.n[0] << "x" << r.n[1] << "x" << r.n[2];
+  }
+}
+
+// Tiles cut blocks anywhere: every shape, down to one line, gives the bits of
+// the whole-array order.
+TEST(PatchRoutines, AccumulationInTilesOfAnyShapeMatchesReference) {
+  const std::size_t tiles[][2] = {{1, 1}, {2, 3}, {3, 1}, {1, 2}, {5, 2}, {100, 100}};
+  unsigned seed = 200;
+  for (const reference::grid &r : grids) {
+    const std::vector<double> b = random_values(reference::length(r) * reference::count(r), seed++);
+    const std::vector<double> expected = reference::scatter(r, b);
+    for (const auto &t : tiles) {
+      std::vector<double> out(reference::elements(r), -7.0);
+      voxbox::patch::scatter_tiled(b.data(), to_grid(r), out.data(), t[0], t[1]);
+      EXPECT_TRUE(same_bits(out, expected))
+          << r.n[0] << "x" << r.n[1] << "x" << r.n[2] << " in tiles of " << t[0] << "x" << t[1];
+    }
   }
 }
 

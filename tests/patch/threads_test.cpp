@@ -1,6 +1,7 @@
-// Threads and the block patch tools: patchgather's parallel loop gives the
-// bits of one thread at any thread count, and two calls at once of each tool
-// (through the library and through the module) each give their own bits.
+// Threads and the block patch tools: the parallel loops of patchgather and
+// patchscatter give the bits of one thread at any thread count, and two calls
+// at once of each tool (through the library and through the module) each
+// give their own bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #endif
 
 #include "embedded_host/embedded_host.h"
+#include "patch/scatter_tiles.h"
 #include "tests/at_once.h"
 #include "voxbox/patch.h"
 
@@ -77,6 +79,30 @@ TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
     if (t == 1) first = out;
     EXPECT_EQ(std::memcmp(out.data(), first.data(), total * sizeof(double)), 0) << t << " threads";
     EXPECT_EQ(std::memcmp(via_module.data(), first.data(), total * sizeof(double)), 0) << t << " threads";
+  }
+  set_threads(1);
+}
+
+TEST(PatchScatterThreads, EveryThreadCountGivesTheSameBits) {
+  const std::size_t n[3] = {37, 29, 6}, b[3] = {4, 3, 2}, s[3] = {1, 2, 3};
+  const voxbox::block_grid g = voxbox::make_block_grid(n, b, s);
+  const std::size_t rows = voxbox::block_length(g), total = patch_elements(g);
+  const std::vector<double> patches = random_values(total, 6);
+  eh::module m(eh::module_path("patchscatter"));
+  eh::array_ptr pa = eh::make_double({rows, total / rows}, patches);
+  std::vector<double> first;
+  for (int t = 1; t <= 4; ++t) {
+    set_threads(t);
+    // Tiles of one line each, so that every thread has some.
+    std::vector<double> out(elements(g), -7.0);
+    voxbox::patch::scatter_tiled(patches.data(), g, out.data(), 1, 1);
+    const eh::call_result r = m.call(1, pa, eh::make_row({37, 29, 6}), eh::make_row({4, 3, 2}), eh::make_row({1, 2, 3}));
+    ASSERT_FALSE(r.failed) << r.message;
+    const std::vector<double> via_module = eh::values_of(r.outputs[0].get());
+    ASSERT_EQ(via_module.size(), out.size());
+    if (t == 1) first = out;
+    EXPECT_EQ(std::memcmp(out.data(), first.data(), out.size() * sizeof(double)), 0) << t << " threads";
+    EXPECT_EQ(std::memcmp(via_module.data(), first.data(), out.size() * sizeof(double)), 0) << t << " threads";
   }
   set_threads(1);
 }

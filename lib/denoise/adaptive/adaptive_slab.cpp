@@ -1,11 +1,11 @@
 #include "denoise/adaptive/adaptive_slab.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "core/exp.h"
 #include "denoise/adaptive/adaptive_distances.h"
 #include "denoise/adaptive/cached_blocks.h"
 #include "denoise/adaptive/candidate_lanes.h"
@@ -24,9 +24,32 @@ constexpr double no_candidate = 100000000000000.0;
 
 constexpr int lanes = candidate_lanes;
 
-inline double weight(double d, double s) {
-  if (d > cutoff_factor * s) return 0;
-  return std::exp(-d / s);
+// Room for weigh() to pack the candidates within the cut-off: their
+// exponents and their places.
+struct weigh_scratch {
+  explicit weigh_scratch(std::size_t n) : exponent(n), place(n) {}
+  std::vector<double> exponent;
+  std::vector<std::size_t> place;
+};
+
+// Turns the distances of c[0], .., c[n - 1] (n within the scratch) into their
+// weights, as adaptive_weight does: the candidates within the cut-off, packed,
+// through one call of the array exponential; the others weigh 0. No
+// branches: whether a candidate is cut off is as good as random.
+void weigh(candidate *c, std::size_t n, double s, weigh_scratch &scratch) {
+  const double cutoff = cutoff_factor * s;
+  double *w = scratch.exponent.data();
+  std::size_t *place = scratch.place.data();
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = c[i].distance;
+    w[m] = -d / s;
+    place[m] = i;
+    m += !(d > cutoff);
+    c[i].distance = 0;
+  }
+  voxbox::exp_cr_array(w, w, m);
+  for (std::size_t k = 0; k < m; ++k) c[place[k]].distance = w[k];
 }
 
 // Calls visit(x2, y2, z2, count, flagged) for the similar candidates of
@@ -66,7 +89,10 @@ void for_each_similar_group(const adaptive_slab_task &t, similar_row_fn similar_
 
 }  // namespace
 
-double adaptive_weight(double d, double s) { return weight(d, s); }
+double adaptive_weight(double d, double s) {
+  if (d > cutoff_factor * s) return 0;
+  return voxbox::exp_cr(-d / s);
+}
 
 void adaptive_slab(const adaptive_slab_task *task) {
   const adaptive_slab_task &t = *task;
@@ -80,6 +106,7 @@ void adaptive_slab(const adaptive_slab_task *task) {
   auto span = [](int32_t v, int32_t n) { return std::min<std::size_t>(2 * std::size_t(v) + 1, n); };
   std::vector<candidate> cache(
       std::min(t.candidate_cache, span(t.v, nx) * span(t.v, ny) * span(t.v, nz)));
+  weigh_scratch scratch(std::max<std::size_t>(cache.size(), lanes));
   const std::unique_ptr<bool[]> row_similar(new bool[span(t.v, nx)]);
   // The kernels with instruction-set variants, chosen once per slab.
   const similar_row_fn similar_row = pick_similar_row();
@@ -154,21 +181,24 @@ void adaptive_slab(const adaptive_slab_task *task) {
             // then the blocks: the exponentials then do not wait on the
             // block additions, and each element still receives its
             // candidates in visiting order.
-            for (std::size_t i = 0; i < n; ++i) cache[i].distance = weight(cache[i].distance, s);
+            weigh(cache.data(), n, s, scratch);
             add_cached_blocks(t, cache.data(), n, buffer.data(), wmax, total);
           } else {
             std::size_t i = 0;
             auto second_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
                                    const bool *flagged) {
+              candidate weighted[lanes];
+              int k = 0;
               for (int l = 0; l < count; ++l) {
                 if (!flagged[l]) continue;
                 const double d = i < cache.size() ? cache[i].distance
                                                   : block_distance(t.volume, x, y, z, x2 + l, y2,
                                                                    z2, f, nx, ny, nz);
                 ++i;
-                const candidate weighted{x2 + l, y2, z2, weight(d, s)};
-                add_cached_blocks(t, &weighted, 1, buffer.data(), wmax, total);
+                weighted[k++] = candidate{x2 + l, y2, z2, d};
               }
+              weigh(weighted, k, s, scratch);
+              add_cached_blocks(t, weighted, k, buffer.data(), wmax, total);
             };
             for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, second_pass);
           }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "denoise/shared/slab_mode.h"
+
 // Centres lie on even x and y, so the record holds ceil(nx/2) * ceil(ny/2)
 // values per slice. Each slice belongs to one slab and slabs follow each
 // other, so ascending slices are slab order and visiting order at once.
@@ -31,8 +33,9 @@ constexpr double centre_not_searched = __builtin_nan("");
 
 // Writes every recorded value over the in-volume positions of its centre's
 // block (half-size f), centres in ascending slice, row and column. Positions
-// no block reaches keep their value.
+// no block reaches keep their value. Shared among threads by lines of the
+// map (line_parts.h), each line receiving its writes in that order.
 void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t ny, int32_t nz,
-                     double *noise_map);
+                     double *noise_map, slab_mode mode = slab_mode::threads);
 
 #endif

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/exp.h"
 #include "denoise/adaptive/bessel.h"
+#include "denoise/shared/line_parts.h"
 #include "denoise/shared/rician.h"
 
 namespace {
@@ -21,20 +23,21 @@ double rician_correction_factor(double theta) {
   const double a = (q + 2.0) * bessel_i0(q / 4.0) + q * bessel_i1(q / 4.0);
   // Left to right: for large theta the exponential underflows to 0 first and
   // keeps the product finite (0 * a * a) while a * a alone would overflow.
-  double xi = (q + 2.0) - correction_coefficient * std::exp(-q / 2.0) * a * a;
+  double xi = (q + 2.0) - correction_coefficient * voxbox::exp_cr(-q / 2.0) * a * a;
   if (xi < lower_limit) xi = 1;
   if (xi > upper_limit) xi = 1;
   return xi;
 }
 
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
-                     std::int32_t nx, std::int32_t ny, std::int32_t nz) {
-  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(nx) * ny * nz;
-  for (std::ptrdiff_t p = 0; p < count; ++p) {
-    if (!(smoothed[p] > 0)) continue;
-    const double sigma = std::sqrt(smoothed[p]);
-    const double xi = rician_correction_factor(mean_map[p] / sigma);
-    const double bias = rician_bias_factor * (smoothed[p] / xi);
-    noise_map[p] = std::isnan(bias) ? 0.0 : bias;
-  }
+                     std::int32_t nx, std::int32_t ny, std::int32_t nz, slab_mode mode) {
+  run_line_parts(static_cast<std::int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
+    for (std::int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
+      if (!(smoothed[p] > 0)) continue;
+      const double sigma = std::sqrt(smoothed[p]);
+      const double xi = rician_correction_factor(mean_map[p] / sigma);
+      const double bias = rician_bias_factor * (smoothed[p] / xi);
+      noise_map[p] = std::isnan(bias) ? 0.0 : bias;
+    }
+  });
 }

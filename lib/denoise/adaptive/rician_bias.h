@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "denoise/shared/slab_mode.h"
+
 // Correction factor xi(theta) of magnitude data at signal-to-noise ratio
 // theta. Values outside [0.001, 10] (where the approximation breaks down)
 // become 1; NaN passes through, so an overflowing theta yields NaN.
@@ -13,8 +15,10 @@ double rician_correction_factor(double theta);
 
 // Overwrites noise_map with the bias 2 * smoothed / xi(mean / sqrt(smoothed))
 // wherever smoothed > 0 (0 where that is NaN); elsewhere noise_map is left as
-// it is (0 there, since the smoothing keeps zeros).
+// it is (0 there, since the smoothing keeps zeros). Shared among threads by
+// lines (line_parts.h).
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
-                     std::int32_t nx, std::int32_t ny, std::int32_t nz);
+                     std::int32_t nx, std::int32_t ny, std::int32_t nz,
+                     slab_mode mode = slab_mode::threads);
 
 #endif

@@ -10,6 +10,7 @@
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/region_plan.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 namespace {
@@ -33,10 +34,10 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   // Work memory lives in vectors, released on every path. The region-sized
   // arrays are reused once their first job is done (see below), which keeps
   // the whole call near 6.5 volumes besides the input.
-  std::vector<double> mean(count), variance(count);
+  work_array mean(count), variance(count);
   double region_max = 0;
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max);
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data());
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
 
   const region_plan plan = plan_region(region, box, centre_reach(params));
   std::vector<double> centre_noise;
@@ -64,25 +65,25 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   std::vector<double> bias;
   if (rician) {
     bias.assign(count, 0.0);
-    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data());
+    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode);
     std::vector<double>().swap(centre_noise);
     // The variance map is done with and receives the smoothed map; the
     // output serves as the scratch volume when the box is the whole region.
-    std::vector<double> own_scratch;
+    work_array own_scratch;
     const bool whole = static_cast<std::size_t>(box.nx) * box.ny * box.nz == count;
     if (!whole) own_scratch.resize(count);
     double *smoothed = variance.data();
     smooth_noise_map(bias.data(), smoothed, whole ? out : own_scratch.data(),
-                     noise_smoothing_radius, nx, ny, nz);
-    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz);
+                     noise_smoothing_radius, nx, ny, nz, run.mode);
+    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode);
   }
 
   // The maps are no longer needed: they receive the merged sums and covers.
   double *sum = mean.data(), *cover = variance.data();
-  merge_slab_accumulators(acc, sum, cover);
+  merge_slab_accumulators(acc, sum, cover, run.mode);
   acc = slab_accumulators{};
 
-  for_each_box_voxel(region, box, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+  for_each_box_voxel(region, box, run.mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
     if (cover[p] == 0) {
       out[q] = volume.data[p];
       return;

@@ -1,10 +1,10 @@
 #include "denoise/blockwise/blockwise_slab.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <vector>
 
+#include "core/exp.h"
 #include "denoise/blockwise/bias_corrected_store.h"
 #include "denoise/blockwise/block_batch.h"
 #include "denoise/blockwise/preselect.h"
@@ -25,7 +25,7 @@ struct worker_scratch {
   std::vector<int32_t> accepted;         // preselected offsets of one search row
   std::vector<std::ptrdiff_t> index;     // gathered candidates, in search order
   std::vector<int32_t> coords;           // their x, y, z
-  std::vector<double> distance;          // their block distances
+  std::vector<double> distance;          // their block distances, then weights
   std::vector<std::ptrdiff_t> inside;    // those whose blocks need no mirroring...
   std::vector<int32_t> inside_slot;      // ...their place among the gathered...
   std::vector<double> inside_distance;   // ...and their distances
@@ -60,13 +60,17 @@ void measure_gathered(const blockwise_slab_task &t, const centre_state &c, worke
 }
 
 // Weighs the gathered candidates and adds their blocks, in search order; a
-// weight of 0 is added too.
+// weight of 0 is added too. The weights come first, in one call of the
+// exponential, each distance turning into its weight.
 void add_gathered(const blockwise_slab_task &t, centre_state &c, worker_scratch &s) {
   measure_gathered(t, c, s);
   const double hh = t.h * t.h;
+  double *w = s.distance.data();
+  for (int32_t m = 0; m < c.gathered; ++m) w[m] = -w[m] / hh;
+  voxbox::exp_cr_array(w, w, static_cast<std::size_t>(c.gathered));
   for (int32_t m = 0; m < c.gathered; ++m) {
     const int32_t *n = &s.coords[3 * m];
-    const double weight = std::exp(-s.distance[m] / hh);
+    const double weight = w[m];
     if (c.wmax < weight) c.wmax = weight;
     add_weighted_block(t.volume, n[0], n[1], n[2], t.f, s.buffer.data(), weight, t.nx, t.ny, t.nz,
                        t.rician);

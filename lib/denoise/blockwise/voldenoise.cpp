@@ -1,11 +1,11 @@
 #include <cstddef>
-#include <vector>
 
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
 #include "denoise/shared/local_maps.h"
 #include "denoise/shared/region_plan.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
@@ -15,9 +15,9 @@ void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume
   if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return;
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
-  std::vector<double> mean(n), variance(n);
-  local_mean_map(volume.data, nx, ny, nz, mean.data());
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data());
+  work_array mean(n), variance(n);
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, mode);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), mode);
 
   const region_plan plan = plan_region(region, box, params.block_radius);
   blockwise_slab_task shared{};
@@ -40,8 +40,8 @@ void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume
 
   // The maps are done with: they receive the merged estimate sums and covers.
   double *sum = mean.data(), *cover = variance.data();
-  merge_slab_accumulators(acc, sum, cover);
-  for_each_box_voxel(region, box, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+  merge_slab_accumulators(acc, sum, cover, mode);
+  for_each_box_voxel(region, box, mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
     out[q] = cover[p] == 0 ? volume.data[p] : sum[p] / cover[p];
   });
 }

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/shared/line_parts.h"
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/slab_mode.h"
 #include "voxbox/denoise.h"
 
 struct region_plan {
@@ -41,18 +43,21 @@ voxbox::volume_region whole_region(const voxbox::volume_view &volume);
 voxbox::volume_box whole_box(const voxbox::volume_view &volume);
 
 // visit(p, q) for every voxel of the box: p its index in the region, q in
-// the box (column-major both).
+// the box (column-major both); the box's lines are shared among threads as
+// run_line_parts shares them. visit must not throw.
 template <class Visit>
 void for_each_box_voxel(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                        Visit &&visit) {
+                        slab_mode mode, const Visit &visit) {
   const std::ptrdiff_t nx = region.view.nx, plane = nx * region.view.ny;
-  std::ptrdiff_t q = 0;
-  for (int32_t k = 0; k < box.nz; ++k)
-    for (int32_t j = 0; j < box.ny; ++j) {
+  run_line_parts(int64_t{box.ny} * box.nz, box.nx, mode, [&](line_part lines) {
+    for (int64_t l = lines.first; l < lines.end; ++l) {
+      const int64_t j = l % box.ny, k = l / box.ny;
       const std::ptrdiff_t row = (box.x - region.x) + nx * (box.y - region.y + j) +
                                  plane * (box.z - region.z + k);
-      for (int32_t i = 0; i < box.nx; ++i, ++q) visit(row + i, q);
+      const std::ptrdiff_t q = l * box.nx;
+      for (int32_t i = 0; i < box.nx; ++i) visit(row + i, q + i);
     }
+  });
 }
 
 #endif

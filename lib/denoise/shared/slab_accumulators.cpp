@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "denoise/shared/line_parts.h"
+
 slab_window slab_bounds(int32_t i, int32_t slabs, int32_t nz) {
   const int32_t first = static_cast<int32_t>(static_cast<int64_t>(i) * nz / slabs);
   const int32_t end = static_cast<int32_t>(static_cast<int64_t>(i + 1) * nz / slabs);
@@ -39,8 +41,10 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
     acc.windows[i] = slab_reach(b.first, b.first + b.count, f, nz);
     acc.offsets[i + 1] = acc.offsets[i] + static_cast<std::size_t>(acc.windows[i].count) * plane;
   }
-  acc.sums.assign(acc.offsets[slabs], 0.0);
-  acc.covers.assign(acc.offsets[slabs], 0.0);
+  acc.sums.clear();
+  acc.sums.resize(acc.offsets[slabs]);
+  acc.covers.clear();
+  acc.covers.resize(acc.offsets[slabs]);
 }
 
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
@@ -49,23 +53,28 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 }
 
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count) {
-  const std::size_t plane = static_cast<std::size_t>(acc.nx) * static_cast<std::size_t>(acc.ny);
-  for (int32_t z = 0; z < acc.nz; ++z) {
-    double *sum = estimate_sum + z * plane;
-    double *cover = cover_count + z * plane;
-    std::fill(sum, sum + plane, 0.0);
-    std::fill(cover, cover + plane, 0.0);
-    for (int32_t i = 0; i < acc.slabs; ++i) {
-      const slab_window w = acc.windows[i];
-      if (z < w.first || z >= w.first + w.count) continue;
-      const std::size_t at = acc.offsets[i] + (z - w.first) * plane;
-      const double *s = acc.sums.data() + at;
-      const double *c = acc.covers.data() + at;
-      for (std::size_t q = 0; q < plane; ++q) {
-        sum[q] = sum[q] + s[q];
-        cover[q] = cover[q] + c[q];
+                             double *cover_count, slab_mode mode) {
+  const int64_t nx = acc.nx, ny = acc.ny;
+  const std::size_t plane = static_cast<std::size_t>(nx * ny);
+  run_line_parts(ny * acc.nz, nx, mode, [&](line_part lines) {
+    for (int64_t l = lines.first; l < lines.end; ++l) {
+      const int32_t z = static_cast<int32_t>(l / ny);
+      const std::size_t line = static_cast<std::size_t>(l * nx);
+      double *sum = estimate_sum + line;
+      double *cover = cover_count + line;
+      std::fill(sum, sum + nx, 0.0);
+      std::fill(cover, cover + nx, 0.0);
+      for (int32_t i = 0; i < acc.slabs; ++i) {
+        const slab_window w = acc.windows[i];
+        if (z < w.first || z >= w.first + w.count) continue;
+        const std::size_t at = acc.offsets[i] + (z - w.first) * plane + (line - z * plane);
+        const double *s = acc.sums.data() + at;
+        const double *c = acc.covers.data() + at;
+        for (int64_t q = 0; q < nx; ++q) {
+          sum[q] = sum[q] + s[q];
+          cover[q] = cover[q] + c[q];
+        }
       }
     }
-  }
+  });
 }

@@ -21,6 +21,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "denoise/shared/slab_mode.h"
+#include "denoise/shared/work_array.h"
+
 // Slices first .. first+count-1 of the volume.
 struct slab_window {
   int32_t first;
@@ -42,8 +45,9 @@ struct slab_accumulators {
   std::vector<slab_window> centres;  // per slab: its centre slices
   std::vector<slab_window> windows;  // per slab: the slices its blocks reach
   std::vector<std::size_t> offsets;  // per slab: start of its window in sums and covers
-  std::vector<double> sums;          // estimate sums of all windows, back to back
-  std::vector<double> covers;        // cover counts, same layout
+  work_array sums;                   // estimate sums of all windows, back to back
+  work_array covers;                 // cover counts, same layout
+  std::size_t window_size(int32_t i) const { return offsets[i + 1] - offsets[i]; }
   double *slab_sum(int32_t i) { return sums.data() + offsets[i]; }
   double *slab_cover(int32_t i) { return covers.data() + offsets[i]; }
 };
@@ -52,10 +56,11 @@ struct slab_accumulators {
 // every i, each read as centres first, first + 2, .. < first + count.
 std::vector<slab_window> slab_list(int32_t slabs, int32_t nz);
 
-// Lays out and zero-fills the windows of the given slabs of centre slices, in
-// their order (a region of a larger volume filters only some centres of some
-// of that volume's slabs). Throws std::bad_alloc when the memory is not there
-// (about 2*(nz + (2f-1)*S) slices of doubles at most).
+// Lays out the windows of the given slabs of centre slices, in their order (a
+// region of a larger volume filters only some centres of some of that
+// volume's slabs), their values unset (run_slab_workers zeroes each on its
+// slab's thread). Throws std::bad_alloc when the memory is not there (about
+// 2*(nz + (2f-1)*S) slices of doubles at most).
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
                                int32_t f, const std::vector<slab_window> &centre_slabs);
 // The same for slab_list(slabs, nz).
@@ -65,7 +70,8 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 // Writes every voxel of the full-volume estimate sum and cover count: for
 // each voxel, 0 plus the windows holding it, added in slab order. The
 // destinations may be arrays that are no longer needed (e.g. a statistics map).
+// Shared among threads by lines (line_parts.h) unless mode says otherwise.
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count);
+                             double *cover_count, slab_mode mode = slab_mode::threads);
 
 #endif

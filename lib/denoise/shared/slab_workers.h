@@ -3,24 +3,22 @@
 #ifndef VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
 #define VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <thread>
 #include <vector>
 
 #include "denoise/shared/slab_accumulators.h"
+#include "denoise/shared/slab_mode.h"
 #include "denoise/shared/slab_task.h"
-
-// How the slabs run: each on its own thread, or one after another on the
-// calling thread (the same bits either way; tests compare the two).
-enum class slab_mode { threads, one_at_a_time };
 
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
 // it, sets first_slice/end_slice from the slab's centre slices in `acc`
 // (prepared for the same S slabs, nz and f; see slab_accumulators.h) and
 // points estimate_sum/cover_count at that slab's window, then starts
-// worker(&task_i).
+// worker(&task_i), which finds the window zeroed.
 // The worker must not call the host. It may throw (e.g. std::bad_alloc for
 // its block buffer): the exception is caught on its thread and, after every
 // thread has been joined, the first one in slab order is rethrown on the
@@ -41,6 +39,8 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
   }
   auto run_one = [&](int32_t i) {
     try {
+      std::fill(acc.slab_sum(i), acc.slab_sum(i) + acc.window_size(i), 0.0);
+      std::fill(acc.slab_cover(i), acc.slab_cover(i) + acc.window_size(i), 0.0);
       worker(&tasks[i]);
     } catch (...) {
       errors[i] = std::current_exception();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cpu.h"
+#include "core/exp.h"
 #include "denoise/adaptive/adaptive_denoise.h"
 #include "denoise/adaptive/adaptive_slab.h"
 #include "denoise/adaptive/centre_noise.h"
@@ -121,8 +122,8 @@ TEST(similar_row, each_candidate_as_the_single_test_for_every_row_length) {
 
 TEST(adaptive_weight, cut_off_at_three_s) {
   EXPECT_EQ(adaptive_weight(0.0, 2.0), 1.0);
-  EXPECT_EQ(adaptive_weight(1.0, 2.0), std::exp(-0.5));
-  EXPECT_EQ(adaptive_weight(6.0, 2.0), std::exp(-3.0));
+  EXPECT_EQ(adaptive_weight(1.0, 2.0), voxbox::exp_cr(-0.5));
+  EXPECT_EQ(adaptive_weight(6.0, 2.0), voxbox::exp_cr(-3.0));
   EXPECT_EQ(adaptive_weight(std::nextafter(6.0, 7.0), 2.0), 0.0);
   EXPECT_EQ(adaptive_weight(std::numeric_limits<double>::infinity(), 2.0), 0.0);
 }
@@ -187,7 +188,7 @@ TEST(adaptive_slab, centred_distance_zero_gives_strength_one) {
   // s = 1 and the candidate's weight is exp(-(3-4)^2).
   const row_fixture fx{{3, 4}, {3, 4}, {1, 1}};
   const worker_result r = fx.run(1, true);
-  const double w = std::exp(-1.0);
+  const double w = voxbox::exp_cr(-1.0);
   EXPECT_EQ(r.noise[0], 1.0);
   EXPECT_EQ(r.sum[0], (0.0 + (4.0 * 4.0) * w + (3.0 * 3.0) * w) / (0.0 + w + w));
 }
@@ -204,8 +205,9 @@ TEST(adaptive_slab, candidate_at_three_s_counts_and_beyond_does_not) {
   const double inf = std::numeric_limits<double>::infinity();
   const row_fixture fx{{2, 1.25, 2 - delta, 2 - beyond, inf}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}};
   const worker_result r = fx.run(4, false);
-  const double wa = std::exp(-0.5625 / 0.5625), wb = std::exp(-(3 * 0.5625) / 0.5625);
-  EXPECT_EQ(wb, std::exp(-3.0));
+  const double wa = voxbox::exp_cr(-0.5625 / 0.5625);
+  const double wb = voxbox::exp_cr(-(3 * 0.5625) / 0.5625);
+  EXPECT_EQ(wb, voxbox::exp_cr(-3.0));
   EXPECT_EQ(r.sum[0], (0.0 + 1.25 * wa + (2 - delta) * wb + 2.0 * wa) / (0.0 + wa + wb + wa));
   EXPECT_EQ(r.cover[0], 1.0);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cpu.h"
+#include "core/exp.h"
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
 #include "denoise/shared/block_kernels.h"
@@ -82,7 +83,7 @@ std::vector<double> reference_denoise(const volume_case &c, int32_t v, int32_t f
                   if (!(0.5 < variance[pc] / variance[pn] && variance[pc] / variance[pn] < 1 / 0.5))
                     continue;
                   const double d = block_distance(vol, x, y, z, x2, y2, z2, f, nx, ny, nz);
-                  const double wt = std::exp(-d / (h * h));
+                  const double wt = voxbox::exp_cr(-d / (h * h));
                   if (wmax < wt) wmax = wt;
                   add_weighted_block(vol, x2, y2, z2, f, buffer.data(), wt, nx, ny, nz, rician);
                   W = W + wt;
@@ -163,6 +164,7 @@ TEST(Voldenoise, MatchesThePlainReferenceBitForBitAndEveryRunAlike) {
   const row rows[] = {
       {9, 8, 10, 2, 1, 2.0, false},  {9, 8, 10, 2, 1, 2.0, true}, {7, 6, 5, 3, 2, 1.5, false},
       {6, 7, 16, 1, 0, 1.0, false},  {5, 4, 3, 2, 3, 2.0, true},  {8, 8, 1, 2, 1, 3.0, false},
+      {30, 13, 8, 6, 0, 2.0, false},  // more candidates than one chunk
   };
   for (const row &r : rows) {
     const volume_case c = noisy_volume(r.nx, r.ny, r.nz, 17 + r.nz);
