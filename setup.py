@@ -74,7 +74,8 @@ class build_isa_ext(build_ext):
 
 def extension():
     sources = [s for s in library_sources() if isa_of(s) is None or on_x86_64()]
-    binding = ["python/src/arguments.cpp", "python/src/routines.cpp", "python/src/module.cpp"]
+    binding = ["python/src/arguments.cpp", "python/src/routines.cpp", "python/src/chunked.cpp",
+               "python/src/module.cpp"]
     return Extension(
         "voxbox._core",
         sources=binding + sources,

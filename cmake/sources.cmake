@@ -44,6 +44,7 @@ set(VOXBOX_DENOISE_SOURCES
   lib/denoise/shared/block_kernels.cpp
   lib/denoise/shared/local_maps.cpp
   lib/denoise/shared/slab_accumulators.cpp
+  lib/denoise/shared/region_plan.cpp
   lib/denoise/blockwise/voldenoise.cpp
   lib/denoise/blockwise/blockwise_slab.cpp
   lib/denoise/blockwise/preselect.cpp

@@ -66,6 +66,7 @@ def main(outdir):
     local, t2 = timed(voxbox.voldenoise_local, noisy, 5, 1)
     print(f"voldenoise 64x64x48 phantom, sigma {sigma:g}: PSNR {psnr(noisy):.2f} -> {psnr(blockwise):.2f} dB "
           f"({t1:.2f} s); voldenoise_local: {psnr(local):.2f} dB ({t2:.2f} s)")
+    chunked(noisy, local, outdir)
 
     try:
         import nibabel as nib
@@ -78,6 +79,27 @@ def main(outdir):
     print("command line: " + " ".join(["python3"] + command[1:]))
     run = subprocess.run(command, capture_output=True, text=True)
     print("  " + (run.stdout or run.stderr).strip())
+
+
+def chunked(noisy, local, outdir):
+    """voldenoise_local through voxbox.dask on two worker processes, via a Zarr store."""
+    try:
+        import dask.array as da
+        import distributed
+        import voxbox.dask
+    except ImportError:
+        print("voxbox.dask: skipped (dask, distributed or zarr is not installed)")
+        return
+    store = os.path.join(outdir, "denoised.zarr")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster, distributed.Client(cluster):
+        lazy = voxbox.dask.voldenoise_local(da.from_array(noisy, chunks=(32, 32, 24)), 5, 1)
+        start = time.perf_counter()
+        lazy.to_zarr(store, overwrite=True)
+        seconds = time.perf_counter() - start
+    same = np.array_equal(da.from_zarr(store).compute(), local)
+    print(f"voxbox.dask: voldenoise_local in {lazy.npartitions} chunks on 2 worker processes into "
+          f"{store}: {seconds:.2f} s; identical to the in-memory call: {same}")
 
 
 if __name__ == "__main__":

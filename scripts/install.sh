@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchma
 # The Python package (built offline into a venv) and its tests and command line.
 packages+=(python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
            python3-numpy python3-pytest python3-nibabel)
+# voxbox.dask, its command-line runs and tests: chunked volumes on dask.distributed, Zarr.
+packages+=(python3-dask python3-distributed python3-zarr)
 if [[ " $* " == *" --bench "* ]]; then
   packages+=(libopencv-dev libeigen3-dev python3-numpy python3-scipy python3-skimage
              python3-opencv python3-sklearn octave-image)

@@ -97,8 +97,16 @@ patchscatter_call check_patchscatter(const arg *inputs, int input_count, int out
 patchtally_call check_patchtally(const arg *inputs, int input_count, int output_count);
 windowsum_call check_windowsum(const arg *inputs, int input_count, int output_count);
 eigpairfield_call check_eigpairfield(const arg *inputs, int input_count, int output_count);
-voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_count);
-voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count);
+// How the denoisers' volume is served: in one call (fewer than 2^31 voxels),
+// or region by region (voldenoise_region and voldenoise_local_region), where
+// the voxel count has no limit of its own; every extent stays below
+// 2^31 - 1024 and a block holds fewer than 2^31 voxels either way.
+enum class volume_reach { one_call, regions };
+
+voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_count,
+                                 volume_reach reach = volume_reach::one_call);
+voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count,
+                                             volume_reach reach = volume_reach::one_call);
 
 }  // namespace voxbox
 

@@ -36,6 +36,44 @@ void voldenoise(const volume_view &volume, const voldenoise_params &params, doub
 void voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
                       double *out);
 
+// Volumes served in pieces (larger than memory, or 2^31 voxels and more): a
+// region holds the voxels (x .. x + view.nx - 1, y .., z ..) of a whole
+// volume of whole_nx x whole_ny x whole_nz voxels (each extent below
+// 2^31 - 1024; the whole count has no limit), x and y even.
+struct volume_region {
+  volume_view view;
+  std::int32_t x, y, z;
+  std::int32_t whole_nx, whole_ny, whole_nz;
+};
+
+// A box of voxels of the whole volume: (x .. x + nx - 1, y .., z ..).
+struct volume_box {
+  std::int32_t x, y, z, nx, ny, nz;
+};
+
+// The margin a region needs around the box it serves, on every side where the
+// box does not reach the face of the whole volume: block centres up to f (the
+// Rician noise map of voldenoise_local: f + 5) beyond the box, their search
+// windows, their candidates' blocks, and one voxel more for the 3x3x3
+// statistics (voldenoise: v + f + max(f, 1); voldenoise_local: v + 2f + 1,
+// and 5 more with the Rician switch).
+std::int64_t voldenoise_halo(const voldenoise_params &params);
+std::int64_t voldenoise_local_halo(const voldenoise_local_params &params);
+
+// out: box.nx x box.ny x box.nz, the box's voxels with exactly the bits that
+// voldenoise (voldenoise_local) of the whole volume gives them, whatever the
+// box and however many regions serve the volume. The region must hold the box
+// and its halo, clipped to the whole volume. volume_max: the largest voxel
+// value of the whole volume, or 0 when none is above 0 (NaN voxels skipped).
+// Work memory: as the whole call's on a volume of the region's size; the
+// filtering runs on one thread per slab of the whole volume that the box's
+// block centres lie in.
+void voldenoise_region(const volume_region &region, const volume_box &box,
+                       const voldenoise_params &params, double *out);
+void voldenoise_local_region(const volume_region &region, const volume_box &box,
+                             const voldenoise_local_params &params, double volume_max,
+                             double *out);
+
 }  // namespace voxbox
 
 #endif

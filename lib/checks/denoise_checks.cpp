@@ -44,20 +44,21 @@ struct common_args {
 };
 
 // In order: the input and output counts; the volume a real, dense double array
-// with at most three extents, fewer than 2^31 elements and, when it has
+// with at most three extents, fewer than 2^31 elements (in one call) and, when it has
 // elements, every extent below 2^31 - 1024; the search radius and the block
 // half-size finite and at least 0 after truncation toward zero; a block of
 // (2f+1)^3 voxels no larger than the volume or 2^20 voxels, whichever is more
 // (only for a volume with elements); the last input a finite number. A block
 // half-size larger than an extent is allowed: mirroring keeps reflecting.
 common_args check_common(const char *routine, const arg *inputs, int input_count, int output_count,
-                         int expected_inputs) {
+                         int expected_inputs, volume_reach reach) {
   check_counts(routine, input_count, expected_inputs, expected_inputs, output_count, 1);
   const arg &volume = inputs[0];
   if (!is_real_double(volume)) fail(routine, "invalidVolume");
   if (dimension_count(volume) > 3) fail(routine, "tooManyDimensions");
   std::size_t count = 0;
-  if (!element_count(volume, &count) || count >= index_limit) fail(routine, "volumeTooLarge");
+  if (!element_count(volume, &count) || (reach == volume_reach::one_call && count >= index_limit))
+    fail(routine, "volumeTooLarge");
 
   common_args a;
   if (count > 0) {
@@ -72,7 +73,9 @@ common_args check_common(const char *routine, const arg *inputs, int input_count
   const double v = read_radius(routine, inputs[1], "invalidSearchRadius");
   const double f = read_radius(routine, inputs[2], "invalidBlockSize");
   const double w = 2 * f + 1;
-  if (count > 0 && w * w * w > std::max(static_cast<double>(count), block_voxel_floor))
+  // Served in regions, a larger volume allows no larger block than one call's.
+  const double block_room = static_cast<double>(std::min(count, index_limit - 1));
+  if (count > 0 && w * w * w > std::max(block_room, block_voxel_floor))
     fail(routine, "blockTooLarge");
   const double rician = read_number(routine, inputs[expected_inputs - 1], "invalidRicianSwitch");
 
@@ -87,16 +90,19 @@ common_args check_common(const char *routine, const arg *inputs, int input_count
 
 }  // namespace
 
-voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_count) {
+voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_count,
+                                 volume_reach reach) {
   const char *routine = "voldenoise";
-  const common_args a = check_common(routine, inputs, input_count, output_count, 5);
+  const common_args a = check_common(routine, inputs, input_count, output_count, 5, reach);
   double h = 0;
   if (!read_scalar(inputs[3], &h) || !std::isfinite(h) || !(h > 0)) fail(routine, "invalidNoiseLevel");
   return {a.volume, voldenoise_params{a.v, a.f, h, a.rician}};
 }
 
-voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count) {
-  const common_args a = check_common("voldenoise_local", inputs, input_count, output_count, 4);
+voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count,
+                                             volume_reach reach) {
+  const common_args a =
+      check_common("voldenoise_local", inputs, input_count, output_count, 4, reach);
   return {a.volume, voldenoise_local_params{a.v, a.f, a.rician}};
 }
 

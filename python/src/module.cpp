@@ -2,6 +2,7 @@
 // of a refused call into the package's VoxboxError.
 #include <pybind11/pybind11.h>
 
+#include "chunked.h"
 #include "routines.h"
 #include "voxbox/checks.h"
 
@@ -45,4 +46,10 @@ PYBIND11_MODULE(_core, m) {
   m.def("voldenoise_local", &voxbox_python::voldenoise_local);
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
+  // voxbox.dask's entry points.
+  m.def("check_call", &voxbox_python::check_call);
+  m.def("windowsum_pass", &voxbox_python::windowsum_pass);
+  m.def("denoise_halo", &voxbox_python::denoise_halo);
+  m.def("voldenoise_region", &voxbox_python::voldenoise_region);
+  m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region);
 }

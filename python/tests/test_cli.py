@@ -112,3 +112,49 @@ def test_help_describes_every_option():
     for option in ("--method", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
                    "--dtype"):
         assert option in run.stdout
+
+
+@pytest.mark.parametrize("options", [["--chunks", "7,9,5"], ["--chunks", "8", "--method", "blockwise", "--sigma", "8"]])
+@pytest.mark.parametrize("output", ["out.nii", "out.zarr"])
+def test_chunked_runs_give_the_whole_calls_bits(tmp_path, nifti, volume, options, output):
+    zarr = pytest.importorskip("zarr")
+    run = run_cli("denoise", nifti, tmp_path / output, "--dtype", "float64", "--quiet", *options)
+    assert run.returncode == 0, run.stderr
+    assert "chunks" in run.stdout and "local threads" in run.stdout
+    v = volume.astype(np.float64)
+    want = voxbox.voldenoise(v, 5, 1, 8.0) if "--sigma" in options else voxbox.voldenoise_local(v, 5, 1)
+    if output.endswith(".zarr"):
+        store = zarr.open_array(str(tmp_path / output), mode="r")
+        got = store[:]
+        assert np.array_equal(store.attrs["affine"], nib.load(nifti).affine)
+    else:
+        got = nib.load(tmp_path / output).get_fdata()
+    assert np.array_equal(got, want)
+    assert not [n for n in os.listdir(tmp_path) if n.startswith(".voxbox-")]
+
+
+@pytest.mark.slow
+def test_zarr_in_on_worker_processes_keeps_the_affine(tmp_path, nifti, volume):
+    pytest.importorskip("distributed")
+    zarr = pytest.importorskip("zarr")
+    assert run_cli("denoise", nifti, tmp_path / "in.zarr", "--dtype", "float64", "--quiet").returncode == 0
+    run = run_cli("denoise", tmp_path / "in.zarr", tmp_path / "out.nii", "--workers", "2",
+                  "--chunks", "10", "--dtype", "float64")
+    assert run.returncode == 0, run.stderr
+    assert "2 worker processes" in run.stdout
+    image = nib.load(tmp_path / "out.nii")
+    assert np.array_equal(image.affine, nib.load(nifti).affine)
+    first = zarr.open_array(str(tmp_path / "in.zarr"), mode="r")[:]
+    assert np.array_equal(image.get_fdata(), voxbox.voldenoise_local(first, 5, 1))
+
+
+@pytest.mark.parametrize("options, said", [
+    (["--chunks", "0"], "--chunks 0"),
+    (["--chunks", "4,4"], "--chunks 4,4"),
+    (["--dtype", "int16"], "Zarr output is float32 or float64"),
+    (["--method", "blockwise", "--sigma", "-1", "--workers", "1"], "invalidNoiseLevel"),
+])
+def test_chunked_refusals(tmp_path, nifti, options, said):
+    run = run_cli("denoise", nifti, tmp_path / "out.zarr", *options)
+    assert run.returncode == 2 and said in run.stderr and "Traceback" not in run.stderr
+    assert not (tmp_path / "out.zarr").exists()

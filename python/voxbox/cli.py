@@ -2,6 +2,9 @@
 
     python3 -m voxbox denoise IN.nii[.gz] OUT.nii[.gz] [options]
 
+With --chunks, --workers or --scheduler, or a Zarr input or output, the run
+goes chunk by chunk through voxbox.dask (see voxbox._cli_chunked).
+
 Bad input (a missing or unreadable file, not NIfTI, more than three
 dimensions, an unwritable output, bad options) ends with one line on stderr
 and exit status 2; the output is written under a temporary name in its own
@@ -15,16 +18,18 @@ import os
 import sys
 import tempfile
 import time
+import warnings
 from typing import List, Optional
 
 import numpy as np
 
-from ._denoise import voldenoise, voldenoise_local
+from . import _denoise
 from ._errors import VoxboxError
 
 EXIT_BAD_INPUT = 2
 NIFTI_SUFFIXES = (".nii.gz", ".nii")
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
+DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
 
 
 class Refused(Exception):
@@ -66,7 +71,23 @@ def build_parser() -> argparse.ArgumentParser:
                    help="block half-size in voxels, blocks (2F+1)^3 (default 1)")
     d.add_argument("--dtype", choices=DTYPES, default="float32",
                    help="data type of the output file (default float32); integer types are "
-                        "written with a scale factor")
+                        "written with a scale factor (NIfTI output only)")
+    big = d.add_argument_group(
+        "volumes beyond one machine",
+        "Chunk by chunk through voxbox.dask, with the same bits as the whole call. IN and OUT may "
+        "also be Zarr arrays (names ending in .zarr; a Zarr output keeps the affine in its "
+        "attributes). NIfTI output of 2^31 voxels or more is written as Zarr instead (OUT with "
+        ".zarr for its suffix). Limits: each extent below 2^31 - 1024, blocks of fewer than 2^31 "
+        "voxels; each chunk's region (chunk and halo) is kept below 2^31 voxels.")
+    big.add_argument("--chunks", metavar="C[,C,C]",
+                     help=f"chunk size in voxels, one for every axis or three (default "
+                          f"{DEFAULT_CHUNK} with --workers or --scheduler, or a Zarr input's "
+                          f"own); chunks thinner than the halo are merged")
+    big.add_argument("--workers", type=int, metavar="N",
+                     help="start a local dask.distributed cluster of N worker processes")
+    big.add_argument("--scheduler", metavar="ADDRESS",
+                     help="run on a running dask.distributed cluster, e.g. tcp://10.0.0.5:8786")
+    big.add_argument("--quiet", action="store_true", help="no progress bar")
     return parser
 
 
@@ -77,7 +98,8 @@ def nifti_suffix(path: str) -> str:
     raise Refused(f"{path}: the name must end in .nii or .nii.gz")
 
 
-def read_volume(path: str):
+def open_nifti(path: str):
+    """The NIfTI image at path, its data not yet read; refuses what cannot be denoised."""
     import nibabel as nib
 
     if not os.path.isfile(path):
@@ -93,10 +115,18 @@ def read_volume(path: str):
         if len(shape) > 3:
             raise Refused(f"{path}: {len(shape)}-D volume ({'x'.join(map(str, image.shape))}); "
                           "only 2-D and 3-D volumes are denoised, split a series first")
-        return image, image.get_fdata(dtype=np.float64)
+        return image
     except Refused:
         raise
     except Exception as e:  # nibabel raises many kinds for a file it cannot read
+        raise Refused(f"{path}: cannot read as NIfTI ({e})") from None
+
+
+def read_volume(path: str):
+    image = open_nifti(path)
+    try:
+        return image, image.get_fdata(dtype=np.float64)
+    except Exception as e:
         raise Refused(f"{path}: cannot read as NIfTI ({e})") from None
 
 
@@ -131,26 +161,82 @@ def write_volume(path: str, image, data: np.ndarray, dtype: str) -> None:
         raise
 
 
+def _denoiser(args: argparse.Namespace, module):
+    """The call on a volume, and how it is described."""
+    if args.method == "blockwise":
+        how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={args.sigma:g}"
+        call = lambda v: module.voldenoise(v, args.search_radius, args.block_radius,  # noqa: E731
+                                           args.sigma, args.rician)
+    else:
+        how = f"voldenoise_local (v={args.search_radius}, f={args.block_radius}"
+        call = lambda v: module.voldenoise_local(v, args.search_radius,  # noqa: E731
+                                                 args.block_radius, args.rician)
+    return call, how + (", rician)" if args.rician else ", gaussian)")
+
+
 def denoise(args: argparse.Namespace) -> str:
-    nifti_suffix(args.output)
+    from . import _cli_chunked as chunked
+
+    if not chunked.is_zarr(args.output):
+        nifti_suffix(args.output)
     if args.method == "blockwise" and args.sigma is None:
         raise Refused("--method blockwise needs --sigma")
     if args.method == "local" and args.sigma is not None:
         raise Refused("--sigma applies to --method blockwise only")
+    if (args.chunks or args.workers is not None or args.scheduler
+            or chunked.is_zarr(args.input) or chunked.is_zarr(args.output)):
+        return denoise_chunked(args, chunked)
     image, volume = read_volume(args.input)
+    call, how = _denoiser(args, _denoise)
     start = time.perf_counter()
-    if args.method == "blockwise":
-        out = voldenoise(volume, args.search_radius, args.block_radius, args.sigma, args.rician)
-        how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={args.sigma:g}"
-    else:
-        out = voldenoise_local(volume, args.search_radius, args.block_radius, args.rician)
-        how = f"voldenoise_local (v={args.search_radius}, f={args.block_radius}"
+    out = call(volume)
     seconds = time.perf_counter() - start
-    how += ", rician)" if args.rician else ", gaussian)"
     write_volume(args.output, image, out, args.dtype)
     shape = "x".join(map(str, volume.shape))
     return (f"denoised {args.input} ({shape}) with {how} in {seconds:.2f} s; "
             f"wrote {args.output} ({args.dtype})")
+
+
+def denoise_chunked(args: argparse.Namespace, chunked) -> str:
+    """The run through voxbox.dask, on the local threads or a dask.distributed cluster."""
+    try:
+        from . import dask as lazy_voxbox
+    except ImportError:
+        raise Refused("--chunks, --workers, --scheduler and Zarr need dask "
+                      "(Debian packages python3-dask, python3-zarr)") from None
+    chunks = chunked.parse_chunks(args.chunks) if args.chunks else None
+    image, affine, volume = chunked.read_lazy(args.input, chunks, open_nifti)
+    call, how = _denoiser(args, lazy_voxbox)
+    output, note = args.output, ""
+    if not chunked.is_zarr(output) and volume.size >= chunked.LARGE_OUTPUT:
+        output = output[: -len(nifti_suffix(output))] + chunked.ZARR_SUFFIX
+        note = f" (too large for NIfTI in memory: Zarr instead of {args.output})"
+    if chunked.is_zarr(output) and np.dtype(args.dtype).kind != "f":
+        raise Refused(f"{output}: Zarr output is float32 or float64, not {args.dtype}")
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always", lazy_voxbox.ChunkingWarning)
+        out = call(volume)  # checked before any worker starts
+    for w in said:
+        print(f"voxbox: note: {w.message}", file=sys.stderr)
+    start = time.perf_counter()
+    with chunked.scheduler(args.workers, args.scheduler) as client:
+        progress = not args.quiet
+        if chunked.is_zarr(output):
+            chunked.write_zarr(output, out, affine, args.dtype, client, progress)
+        else:
+            data = chunked.run(out, client, progress)
+            if image is None:
+                import nibabel as nib
+                image = nib.Nifti1Image(np.zeros((1, 1, 1), np.float32),
+                                        np.eye(4) if affine is None else affine)
+            write_volume(output, image, data, args.dtype)
+        where = f"{args.workers} worker processes" if args.workers else \
+            (f"scheduler {args.scheduler}" if args.scheduler else "local threads")
+    seconds = time.perf_counter() - start
+    shape = "x".join(map(str, volume.shape))
+    grid = "x".join(str(max(c)) for c in out.chunks)
+    return (f"denoised {args.input} ({shape}, chunks {grid}, {where}) with {how} in "
+            f"{seconds:.2f} s; wrote {output} ({args.dtype}){note}")
 
 
 def main(argv: Optional[List[str]] = None) -> int:

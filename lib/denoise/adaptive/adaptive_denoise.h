@@ -17,6 +17,11 @@ struct adaptive_run {
   std::size_t candidate_cache = adaptive_candidate_cache;
 };
 
+// For a region of a volume (the whole volume being one region of itself);
+// volume_max null takes it from the region, which must then be the whole volume.
+void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
+                      const voxbox::voldenoise_local_params &params, const double *volume_max,
+                      double *out, const adaptive_run &run);
 void adaptive_denoise(const voxbox::volume_view &volume,
                       const voxbox::voldenoise_local_params &params, double *out,
                       const adaptive_run &run);

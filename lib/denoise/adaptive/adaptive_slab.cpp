@@ -115,9 +115,10 @@ void adaptive_slab(const adaptive_slab_task *task) {
   std::vector<double> centre_storage(2 * block);
   const centre_block centre{centre_storage.data(), centre_storage.data() + block};
 
+  const int32_t x_end = std::min(t.x_end, nx), y_end = std::min(t.y_end, ny);
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    for (int32_t y = 0; y < ny; y += 2)
-      for (int32_t x = 0; x < nx; x += 2) {
+    for (int32_t y = t.y_first; y < y_end; y += 2)
+      for (int32_t x = t.x_first; x < x_end; x += 2) {
         const std::ptrdiff_t pc = linear(x, y, z, nx, ny);
         std::fill(buffer.begin(), buffer.end(), 0.0);
         double total = 1;

@@ -22,7 +22,7 @@ constexpr std::size_t adaptive_candidate_cache = std::size_t(1) << 15;
 // centred distance is s: 0 beyond 3s, exp(-d/s) otherwise.
 double adaptive_weight(double d, double s);
 
-// For each block centre (x, y, z), x = 0, 2, .. < nx, y = 0, 2, .. < ny,
+// For each block centre (x, y, z), x and y the task's (every even x and y by default),
 // z = first_slice, first_slice + 2, .. < end_slice, z outermost: a centre with
 // a positive value and local mean and variance above 1e-5 finds the smallest
 // centred distance s over its similar candidates (similarity.h; 1 when it is

@@ -7,27 +7,39 @@
 #include "denoise/adaptive/centre_noise.h"
 #include "denoise/adaptive/noise_smoothing.h"
 #include "denoise/adaptive/rician_bias.h"
-#include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
+#include "denoise/shared/region_plan.h"
 #include "denoise/shared/slab_accumulators.h"
 #include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
-void adaptive_denoise(const voxbox::volume_view &volume,
-                      const voxbox::voldenoise_local_params &params, double *out,
-                      const adaptive_run &run) {
+namespace {
+
+// Centres whose blocks the box's estimates or, with the switch on, the
+// smoothed noise map around the box depend on.
+int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
+  return params.block_radius + (params.rician ? noise_smoothing_radius : 0);
+}
+
+}  // namespace
+
+void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
+                      const voxbox::voldenoise_local_params &params, const double *volume_max,
+                      double *out, const adaptive_run &run) {
+  const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
-  if (nx == 0 || ny == 0 || nz == 0) return;
+  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return;
   const std::size_t count = static_cast<std::size_t>(nx) * ny * nz;
-  // Work memory lives in vectors, released on every path. The volume-sized
+  // Work memory lives in vectors, released on every path. The region-sized
   // arrays are reused once their first job is done (see below), which keeps
-  // the call near 6.5 volumes besides the input.
+  // the whole call near 6.5 volumes besides the input.
   work_array mean(count), variance(count);
-  double volume_max = 0;
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), &volume_max, run.mode);
+  double region_max = 0;
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
 
+  const region_plan plan = plan_region(region, box, centre_reach(params));
   std::vector<double> centre_noise;
   if (rician) centre_noise.assign(centre_noise_count(nx, ny, nz), centre_not_searched);
   adaptive_slab_task shared{};
@@ -41,10 +53,14 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   shared.f = f;
   shared.rician = rician;
   shared.centre_noise = rician ? centre_noise.data() : nullptr;
-  shared.volume_max = volume_max;
+  shared.volume_max = volume_max ? *volume_max : region_max;
   shared.candidate_cache = run.candidate_cache;
+  shared.x_first = plan.x_first;
+  shared.x_end = plan.x_end;
+  shared.y_first = plan.y_first;
+  shared.y_end = plan.y_end;
   slab_accumulators acc;
-  run_slabs(shared, acc, adaptive_slab, run.mode);
+  run_slabs(shared, plan.slabs, acc, adaptive_slab, run.mode);
 
   std::vector<double> bias;
   if (rician) {
@@ -52,9 +68,13 @@ void adaptive_denoise(const voxbox::volume_view &volume,
     write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode);
     std::vector<double>().swap(centre_noise);
     // The variance map is done with and receives the smoothed map; the
-    // output, written only at the end, serves as the scratch volume.
+    // output serves as the scratch volume when the box is the whole region.
+    work_array own_scratch;
+    const bool whole = static_cast<std::size_t>(box.nx) * box.ny * box.nz == count;
+    if (!whole) own_scratch.resize(count);
     double *smoothed = variance.data();
-    smooth_noise_map(bias.data(), smoothed, out, noise_smoothing_radius, nx, ny, nz, run.mode);
+    smooth_noise_map(bias.data(), smoothed, whole ? out : own_scratch.data(),
+                     noise_smoothing_radius, nx, ny, nz, run.mode);
     rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode);
   }
 
@@ -63,22 +83,38 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   merge_slab_accumulators(acc, sum, cover, run.mode);
   acc = slab_accumulators{};
 
-  run_line_parts(static_cast<int64_t>(ny) * nz, nx, run.mode, [&](line_part lines) {
-    for (int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
-      if (cover[p] == 0) {
-        out[p] = volume.data[p];
-        continue;
-      }
-      const double m = sum[p] / cover[p];
-      if (!rician) {
-        out[p] = m;
-        continue;
-      }
-      double t = m - bias[p];
-      if (t < 0) t = 0;
-      out[p] = std::sqrt(t);
+  for_each_box_voxel(region, box, run.mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+    if (cover[p] == 0) {
+      out[q] = volume.data[p];
+      return;
     }
+    const double m = sum[p] / cover[p];
+    if (!rician) {
+      out[q] = m;
+      return;
+    }
+    double t = m - bias[p];
+    if (t < 0) t = 0;
+    out[q] = std::sqrt(t);
   });
+}
+
+void adaptive_denoise(const voxbox::volume_view &volume,
+                      const voxbox::voldenoise_local_params &params, double *out,
+                      const adaptive_run &run) {
+  adaptive_denoise(whole_region(volume), whole_box(volume), params, nullptr, out, run);
+}
+
+std::int64_t voxbox::voldenoise_local_halo(const voldenoise_local_params &params) {
+  // The centred distances read the local means over the candidates' blocks.
+  const int32_t f = params.block_radius;
+  return region_halo(centre_reach(params), params.search_radius, f, f);
+}
+
+void voxbox::voldenoise_local_region(const volume_region &region, const volume_box &box,
+                                     const voldenoise_local_params &params, double volume_max,
+                                     double *out) {
+  adaptive_denoise(region, box, params, &volume_max, out, adaptive_run{});
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,

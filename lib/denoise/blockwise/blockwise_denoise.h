@@ -1,5 +1,6 @@
 // The whole of voldenoise: local maps, the blockwise slab workers, their
-// merge and the estimate. voxbox::voldenoise runs it with the slabs on
+// merge and the estimate, for a region of a volume (the whole volume being
+// one region of itself). voxbox::voldenoise runs it with the slabs on
 // threads; the slab mode is open here so that tests can compare it with the
 // slabs run one after another.
 #ifndef VOXBOX_DENOISE_BLOCKWISE_BLOCKWISE_DENOISE_H
@@ -8,6 +9,8 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
+void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
+                       const voxbox::voldenoise_params &params, double *out, slab_mode mode);
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
                        double *out, slab_mode mode);
 

@@ -131,9 +131,10 @@ void blockwise_slab(const blockwise_slab_task *task) {
   s.inside_distance.resize(capacity);
   double *buffer = s.buffer.data();
 
+  const int32_t x_end = std::min(t.x_end, nx), y_end = std::min(t.y_end, ny);
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    for (int32_t y = 0; y < ny; y += 2)
-      for (int32_t x = 0; x < nx; x += 2) {
+    for (int32_t y = t.y_first; y < y_end; y += 2)
+      for (int32_t x = t.x_first; x < x_end; x += 2) {
         const std::ptrdiff_t p = linear(x, y, z, nx, ny);
         std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
         const double mc = t.mean_map[p], vc = t.variance_map[p];

@@ -9,7 +9,7 @@ struct blockwise_slab_task : slab_task {
   double h;  // noise level, > 0
 };
 
-// Block centres (x, y, z) with x = 0, 2, .. < nx, y = 0, 2, .. < ny and
+// Block centres (x, y, z) with x and y the task's (every even x and y by default) and
 // z = first_slice, first_slice + 2, .. < end_slice, z outermost. Each centre
 // with local mean and variance above 1e-5 compares the candidates of its
 // search window that pass the preselection, weights them exp(-d/h^2), adds

@@ -2,22 +2,24 @@
 
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
-#include "denoise/shared/line_parts.h"
 #include "denoise/shared/local_maps.h"
+#include "denoise/shared/region_plan.h"
 #include "denoise/shared/slab_accumulators.h"
 #include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
-void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, slab_mode mode) {
+void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
+                       const voxbox::voldenoise_params &params, double *out, slab_mode mode) {
+  const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz;
-  if (nx == 0 || ny == 0 || nz == 0) return;
+  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return;
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
   work_array mean(n), variance(n);
   local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), mode);
 
+  const region_plan plan = plan_region(region, box, params.block_radius);
   blockwise_slab_task shared{};
   shared.nx = nx;
   shared.ny = ny;
@@ -29,17 +31,34 @@ void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoi
   shared.f = params.block_radius;
   shared.rician = params.rician;
   shared.h = params.sigma;
+  shared.x_first = plan.x_first;
+  shared.x_end = plan.x_end;
+  shared.y_first = plan.y_first;
+  shared.y_end = plan.y_end;
   slab_accumulators acc;
-  run_slabs(shared, acc, blockwise_slab, mode);
+  run_slabs(shared, plan.slabs, acc, blockwise_slab, mode);
 
-  // The variance map is done with: it receives the merged cover counts, the
-  // output the merged estimate sums.
-  double *cover = variance.data();
-  merge_slab_accumulators(acc, out, cover, mode);
-  run_line_parts(static_cast<int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
-    for (int64_t p = lines.first * nx; p < lines.end * nx; ++p)
-      out[p] = cover[p] == 0 ? volume.data[p] : out[p] / cover[p];
+  // The maps are done with: they receive the merged estimate sums and covers.
+  double *sum = mean.data(), *cover = variance.data();
+  merge_slab_accumulators(acc, sum, cover, mode);
+  for_each_box_voxel(region, box, mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+    out[q] = cover[p] == 0 ? volume.data[p] : sum[p] / cover[p];
   });
+}
+
+void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
+                       double *out, slab_mode mode) {
+  blockwise_denoise(whole_region(volume), whole_box(volume), params, out, mode);
+}
+
+std::int64_t voxbox::voldenoise_halo(const voldenoise_params &params) {
+  // The preselection reads the statistics at the candidates only.
+  return region_halo(params.block_radius, params.search_radius, params.block_radius, 0);
+}
+
+void voxbox::voldenoise_region(const volume_region &region, const volume_box &box,
+                               const voldenoise_params &params, double *out) {
+  blockwise_denoise(region, box, params, out, slab_mode::threads);
 }
 
 void voxbox::voldenoise(const volume_view &volume, const voldenoise_params &params, double *out) {

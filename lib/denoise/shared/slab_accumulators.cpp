@@ -18,18 +18,26 @@ slab_window slab_reach(int32_t first_slice, int32_t end_slice, int32_t f, int32_
   return {lo, hi - lo + 1};
 }
 
+std::vector<slab_window> slab_list(int32_t slabs, int32_t nz) {
+  std::vector<slab_window> list(static_cast<std::size_t>(slabs));
+  for (int32_t i = 0; i < slabs; ++i) list[i] = slab_bounds(i, slabs, nz);
+  return list;
+}
+
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
-                               int32_t f, int32_t slabs) {
+                               int32_t f, const std::vector<slab_window> &centre_slabs) {
+  const int32_t slabs = static_cast<int32_t>(centre_slabs.size());
   acc.nx = nx;
   acc.ny = ny;
   acc.nz = nz;
   acc.f = f;
   acc.slabs = slabs;
+  acc.centres = centre_slabs;
   acc.windows.assign(static_cast<std::size_t>(slabs), slab_window{0, 0});
   acc.offsets.assign(static_cast<std::size_t>(slabs) + 1, 0);
   const std::size_t plane = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   for (int32_t i = 0; i < slabs; ++i) {
-    const slab_window b = slab_bounds(i, slabs, nz);
+    const slab_window b = centre_slabs[i];
     acc.windows[i] = slab_reach(b.first, b.first + b.count, f, nz);
     acc.offsets[i + 1] = acc.offsets[i] + static_cast<std::size_t>(acc.windows[i].count) * plane;
   }
@@ -37,6 +45,11 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
   acc.sums.resize(acc.offsets[slabs]);
   acc.covers.clear();
   acc.covers.resize(acc.offsets[slabs]);
+}
+
+void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
+                               int32_t f, int32_t slabs) {
+  prepare_slab_accumulators(acc, nx, ny, nz, f, slab_list(slabs, nz));
 }
 
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,

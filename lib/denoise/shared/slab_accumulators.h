@@ -42,7 +42,8 @@ slab_window slab_reach(int32_t first_slice, int32_t end_slice, int32_t f, int32_
 
 struct slab_accumulators {
   int32_t nx = 0, ny = 0, nz = 0, f = 0, slabs = 0;
-  std::vector<slab_window> windows;  // per slab
+  std::vector<slab_window> centres;  // per slab: its centre slices
+  std::vector<slab_window> windows;  // per slab: the slices its blocks reach
   std::vector<std::size_t> offsets;  // per slab: start of its window in sums and covers
   work_array sums;                   // estimate sums of all windows, back to back
   work_array covers;                 // cover counts, same layout
@@ -51,9 +52,18 @@ struct slab_accumulators {
   double *slab_cover(int32_t i) { return covers.data() + offsets[i]; }
 };
 
-// Lays out the windows of S slabs, their values unset (run_slab_workers
-// zeroes each on its slab's thread). Throws std::bad_alloc when the memory is
-// not there (about 2*(nz + (2f-1)*S) slices of doubles at most).
+// The centre slices of S slabs over all nz slices: slab_bounds(i, S, nz) for
+// every i, each read as centres first, first + 2, .. < first + count.
+std::vector<slab_window> slab_list(int32_t slabs, int32_t nz);
+
+// Lays out the windows of the given slabs of centre slices, in their order (a
+// region of a larger volume filters only some centres of some of that
+// volume's slabs), their values unset (run_slab_workers zeroes each on its
+// slab's thread). Throws std::bad_alloc when the memory is not there (about
+// 2*(nz + (2f-1)*S) slices of doubles at most).
+void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
+                               int32_t f, const std::vector<slab_window> &centre_slabs);
+// The same for slab_list(slabs, nz).
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
                                int32_t f, int32_t slabs);
 

@@ -19,6 +19,10 @@ struct slab_task {
   int32_t v;                   // search radius
   int32_t f;                   // block half-size
   bool rician;                 // blocks add squared values
+  // Centres x = x_first, x_first + 2, .. < min(x_end, nx), and the same in y:
+  // every centre of a slice by default, those near its box for a region.
+  int32_t x_first = 0, x_end = INT32_MAX;
+  int32_t y_first = 0, y_end = INT32_MAX;
   int32_t first_slice;
   int32_t end_slice;     // one past the slab's last slice
   double *estimate_sum;  // this slab's window of slices (slab_accumulators.h)

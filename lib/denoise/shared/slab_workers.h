@@ -15,10 +15,10 @@
 
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
-// it, sets first_slice/end_slice from slab_bounds(i, S, nz) and points
-// estimate_sum/cover_count at that slab's window in `acc` (prepared for the
-// same S, nz and f; see slab_accumulators.h), then starts worker(&task_i),
-// which finds the window zeroed.
+// it, sets first_slice/end_slice from the slab's centre slices in `acc`
+// (prepared for the same S slabs, nz and f; see slab_accumulators.h) and
+// points estimate_sum/cover_count at that slab's window, then starts
+// worker(&task_i), which finds the window zeroed.
 // The worker must not call the host. It may throw (e.g. std::bad_alloc for
 // its block buffer): the exception is caught on its thread and, after every
 // thread has been joined, the first one in slab order is rethrown on the
@@ -30,7 +30,7 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
   std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
   for (int32_t i = 0; i < slabs; ++i) {
-    const slab_window b = slab_bounds(i, slabs, shared.nz);
+    const slab_window b = acc.centres[i];
     Task &t = tasks[i];
     t.first_slice = b.first;
     t.end_slice = b.first + b.count;
@@ -74,15 +74,23 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     if (e) std::rethrow_exception(e);
 }
 
-// The filtering of a whole volume: slab_count(nz) slabs, their accumulators
-// laid out in acc (which may throw std::bad_alloc), every slab's worker run.
-// acc then holds what merge_slab_accumulators turns into the volume's sums.
+// The filtering of the given slabs of centre slices (slab_list(S, nz) for a
+// whole volume): their accumulators laid out in acc (which may throw
+// std::bad_alloc), every slab's worker run. acc then holds what
+// merge_slab_accumulators turns into the volume's sums.
+template <class Task>
+void run_slabs(const Task &shared, const std::vector<slab_window> &centre_slabs,
+               slab_accumulators &acc, void (*worker)(const Task *),
+               slab_mode mode = slab_mode::threads) {
+  prepare_slab_accumulators(acc, shared.nx, shared.ny, shared.nz, shared.f, centre_slabs);
+  run_slab_workers(acc.slabs, shared, acc, worker, mode);
+}
+
+// The filtering of a whole volume: slab_count(nz) slabs.
 template <class Task>
 void run_slabs(const Task &shared, slab_accumulators &acc, void (*worker)(const Task *),
                slab_mode mode = slab_mode::threads) {
-  const int32_t slabs = slab_count(shared.nz);
-  prepare_slab_accumulators(acc, shared.nx, shared.ny, shared.nz, shared.f, slabs);
-  run_slab_workers(slabs, shared, acc, worker, mode);
+  run_slabs(shared, slab_list(slab_count(shared.nz), shared.nz), acc, worker, mode);
 }
 
 #endif

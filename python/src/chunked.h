@@ -1,0 +1,50 @@
+// What voxbox.dask needs from the library: each routine's checks run on the
+// descriptions of whole arrays that are not in memory (data None), and the
+// pieces one chunk computes.
+#ifndef VOXBOX_PYTHON_CHUNKED_H
+#define VOXBOX_PYTHON_CHUNKED_H
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace voxbox_python {
+
+namespace py = pybind11;
+
+using fortran_array = py::array_t<double, py::array::f_style>;
+
+// Runs the checks of `routine` (windowsum, eigpairfield, voldenoise or
+// voldenoise_local) with the Octave output count and returns the call's
+// parameters as the checks read them (radii truncated, ...). The denoisers'
+// volume may hold 2^31 voxels or more: it is served region by region.
+py::dict check_call(const std::string &routine, const py::sequence &descriptions);
+
+// One pass of windowsum over a Fortran m x n chunk: axis 0 sums down whole
+// columns, axis 1 along whole rows, radius r; returns a new array.
+fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis);
+
+// The denoisers' halos: voldenoise_halo / voldenoise_local_halo of the
+// parameters as check_call returned them.
+std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius,
+                          std::int32_t block_radius, bool rician);
+
+// The voxels of one box of a whole volume, from a region that holds the box
+// and its halo (voxbox/denoise.h): region an F-ordered 3-D chunk, origin its
+// first voxel's coordinates in the whole volume (x and y even), whole the
+// whole volume's extents, box (x, y, z, nx, ny, nz). Returns the box.
+fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
+                                const py::tuple &whole, const py::tuple &box,
+                                std::int32_t search_radius, std::int32_t block_radius,
+                                double sigma, bool rician);
+fortran_array voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
+                                      const py::tuple &whole, const py::tuple &box,
+                                      std::int32_t search_radius, std::int32_t block_radius,
+                                      bool rician, double volume_max);
+
+}  // namespace voxbox_python
+
+#endif

@@ -1,0 +1,37 @@
+"""Dask arrays as the argument checks see them, without computing them.
+
+A dask array is described by its element class and extents only (data None),
+so the routine's own checks in the library judge a whole volume before any
+chunk is read; every other argument is described as the in-memory call
+describes it.
+"""
+
+from __future__ import annotations
+
+from typing import Any, Sequence
+
+import dask.array as da
+import numpy as np
+
+from .. import _core
+from .._arguments import describe, given, octave_extents
+
+
+def describe_lazy(value: Any):
+    if isinstance(value, da.Array):
+        kind = np.dtype(value.dtype).kind
+        cls = "double" if kind in "biufc" else "other"
+        return (cls, kind == "c", False, octave_extents(value.shape), None)
+    return describe(value)
+
+
+def check(routine: str, values: Sequence[Any]) -> dict:
+    """The routine's checks on the arguments; returns the parameters as they read them."""
+    return _core.check_call(routine, [describe_lazy(v) for v in given(values)])
+
+
+def as_float64(x: da.Array) -> da.Array:
+    """The real part as float64, as the in-memory call converts it."""
+    if np.dtype(x.dtype).kind == "c":
+        x = x.real
+    return x if x.dtype == np.float64 else x.astype(np.float64)
