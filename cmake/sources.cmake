@@ -27,7 +27,6 @@ set(VOXBOX_SMOOTH_SOURCES
   lib/smooth/box_filtering_vdir.cpp
   lib/smooth/box_filtering_hdir.cpp
   lib/smooth/box_filtering.cpp
-  lib/smooth/band_pieces.cpp
   lib/smooth/box_filtering_fused.cpp
   lib/smooth/box_filtering_fused_sse2.cpp
   lib/smooth/box_filtering_fused_avx2.cpp

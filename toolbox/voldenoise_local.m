@@ -57,11 +57,12 @@
 %   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each accepted
 %   candidate costs one pass over two blocks of (2F+1)^3 voxels for both
 %   distances, and one more to add it when its weight is not 0. Up to 8
-%   threads, one per slab of slices. Memory: besides the input and the
-%   output, two statistics maps, the block estimates of every slab (about
-%   2*(nz + 8*(2F-1))/nz volumes), a quarter volume of per-centre strengths
-%   and, with RICIAN on, the noise map: some 6.5 volumes besides the input
-%   for a 96x96x64 volume with F = 1.
+%   threads, one per slab of slices; the maps, the merge and the estimate
+%   are shared among the cores, with the same result for any thread count.
+%   Memory: besides the input and the output, two statistics maps, the
+%   block estimates of every slab (about 2*(nz + 8*(2F-1))/nz volumes), a
+%   quarter volume of per-centre strengths and, with RICIAN on, the noise
+%   map: some 6.5 volumes besides the input for a 96x96x64 volume with F = 1.
 %
 %   Example:
 %     [clean, ~, magnitude] = make_phantom ([96 96 64], 5);   % in demo/

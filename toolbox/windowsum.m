@@ -22,11 +22,8 @@
 %   A NaN or Inf reaches every element at or below and right of the first
 %   window that holds it.
 %
-%   Cost: proportional to the number of elements, whatever the radii. Large
-%   images are cut into bands of rows shared among the machine's cores; the
-%   result does not depend on the thread count.
-%   Memory: the result plus (min(2*RH+2, columns) + 10) columns of work, and
-%   for each band 8*(2*RV+1) rows and one row of work.
+%   Cost: proportional to the number of elements, whatever the radii.
+%   Memory: the result plus (min(2*RH+2, columns) + 10) columns of work.
 %
 %   Example:
 %     X = reshape(1:12, 3, 4);

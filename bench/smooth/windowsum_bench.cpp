@@ -69,8 +69,7 @@ void bm_plain_passes(benchmark::State &state) {
 // through the fused sweep kept to SSE2.
 void box_sums(bool sse2, const double *src, double *dst, std::size_t r) {
 #if defined(__x86_64__)
-  if (sse2)
-    return box_filtering_fused(side, side, dst, src, r, r, box_fused_columns_sse2, default_fused_plan(side, side, r));
+  if (sse2) return box_filtering_fused(side, side, dst, src, r, r, box_fused_columns_sse2);
 #endif
   voxbox::windowsum(src, side, side, r, r, dst);
 }

@@ -10,12 +10,9 @@ namespace voxbox {
 // out: m x n, must not overlap image. Any radii; an empty image writes nothing.
 // Each sum is formed from running sums down the columns and then along the
 // rows, in one fixed order, so the bits never vary; every NaN is written as
-// the positive quiet NaN; the thread count never changes a bit. On x86-64
-// one sweep in SSE2 or AVX2 vectors with (min(2 rh + 2, n) + 9) columns of
-// work, a large image's rows cut into bands shared among the machine's cores
-// (8 (2 rv + 1) rows and n doubles more per band); elsewhere two passes over
-// m n doubles of work on one thread (std::bad_alloc when the work cannot be
-// had).
+// the positive quiet NaN. On x86-64 one sweep in SSE2 or AVX2 vectors with
+// (min(2 rh + 2, n) + 9) columns of work; elsewhere two passes over m n
+// doubles of work (std::bad_alloc when the work cannot be had).
 void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
                double *out);
 

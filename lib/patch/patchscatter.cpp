@@ -103,7 +103,7 @@ void patch::scatter_tiled(const double *patches, const block_grid &g, double *ou
   // exceeds the element count of an array that exists.
   const long long tiles = static_cast<long long>(tiles_y * tiles_z);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic)
+#pragma omp parallel for schedule(dynamic) if (tiles > 1)
 #endif
   for (long long t = 0; t < tiles; ++t) {
     const std::size_t jy = static_cast<std::size_t>(t) % tiles_y, jz = static_cast<std::size_t>(t) / tiles_y;

@@ -46,9 +46,6 @@ struct ops {
 
 #include "smooth/box_filtering_fused_steps.h"
 
-void box_fused_columns_avx2(const fused_sweep &s, const fused_band &b, std::size_t x_begin,
-                            std::size_t x_end) {
-  fused_columns(s, b, x_begin, x_end);
-}
+void box_fused_columns_avx2(const fused_sweep &s) { fused_columns(s); }
 
 #endif

@@ -21,39 +21,38 @@
 
 namespace {
 
-// The running sums down `rows` rows of one column into work, carried on from
-// `carry`, the running sum of the rows above (+0.0 above row 0).
-void running_sum(std::size_t rows, const double *src, double *work, double carry) {
-  double t = carry;
-  for (std::size_t y = 0; y < rows; ++y) work[y] = t = t + src[y];
+// The running sums from +0.0 down one column into work.
+void running_sum(std::size_t m, const double *src, double *work) {
+  double t = 0.0;
+  for (std::size_t y = 0; y < m; ++y) work[y] = t = t + src[y];
 }
 
-// The same down fused_group columns at once (src column stride m, work
-// column stride rows, carry one value per column or null for +0.0), `width`
-// columns to a vector: two rows are loaded down the columns, turned into one
-// vector per row, added in turn, and turned back.
-void group_running_sums(std::size_t m, std::size_t rows, const double *src, double *work,
-                        const double *carry) {
+// The running sums from +0.0 down fused_group columns (stride m) at once,
+// `width` columns to a vector: two rows are loaded down the columns, turned
+// into one vector per row, added in turn, and turned back.
+void group_running_sums(std::size_t m, const double *src, double *work) {
   constexpr std::size_t width = ops::width, chains = fused_group / width;
   static_assert(fused_group % width == 0, "whole vectors of columns");
   typename ops::vec t[chains];
-  for (std::size_t p = 0; p < chains; ++p) t[p] = carry != nullptr ? ops::load(carry + width * p) : ops::zero();
+  for (auto &v : t) v = ops::zero();
   std::size_t y = 0;
-  for (; y + 2 <= rows; y += 2) {
+  for (; y + 2 <= m; y += 2) {
     for (std::size_t p = 0; p < chains; ++p) {
       typename ops::vec row0, row1;
       ops::load_rows(src + m * width * p + y, m, &row0, &row1);
       row0 = ops::add(t[p], row0);
       t[p] = ops::add(row0, row1);
-      ops::store_rows(work + rows * width * p + y, rows, row0, t[p]);
+      ops::store_rows(work + m * width * p + y, m, row0, t[p]);
     }
   }
-  if (y < rows) {
+  if (y < m) {
     for (std::size_t p = 0; p < chains; ++p) {
       alignas(64) double lanes[width];
       ops::store(lanes, t[p]);
-      for (std::size_t l = 0; l < width; ++l)
-        work[rows * (width * p + l) + y] = lanes[l] + src[m * (width * p + l) + y];
+      for (std::size_t l = 0; l < width; ++l) {
+        const std::size_t at = m * (width * p + l) + y;
+        work[at] = lanes[l] + src[at];
+      }
     }
   }
 }
@@ -70,7 +69,7 @@ struct row_step {
 template <bool edge_moves, bool subtracts>
 inline void row_sums_row(const row_step &s, std::size_t y) {
   const double below = edge_moves ? s.column_sums[y + s.r] : s.last;
-  const double sum = s.prev[y] + (subtracts ? below - *(s.column_sums + y - s.r - 1) : below);
+  const double sum = s.prev[y] + (subtracts ? below - s.column_sums[y - s.r - 1] : below);
   s.cur[y] = sum;
   if (s.out != nullptr) s.out[y] = canonical_nan(s.lo != nullptr ? sum - s.lo[y] : sum);
 }
@@ -109,45 +108,23 @@ inline void row_sums_rows(const row_step &s, std::size_t begin, std::size_t end)
   for (; y < end; ++y) one(y);
 }
 
-// One step of the row running sums over the band's rows of a column: cur =
-// prev + the vertical window sums of the column (from its running sums, in
-// the sections of box_column_window_each), and when an output column is due,
-// out = cur (lo null) or cur - lo. column_sums holds the column's running
-// sums from row b.sums_first on; the other columns are whole. The output is
-// not read again here, so it bypasses the cache: streaming stores need no
-// read of the lines they fill, and leave the cache to the ring. Meanwhile the
-// source column `ahead` (null for none) is fetched, so that the next group's
-// running sums find it in cache instead of waiting for memory.
-void row_sums_step(std::size_t m, std::size_t r, const fused_band &b, const double *column_sums,
-                   const double *prev, double *cur, const double *lo, double *out, const double *ahead) {
-  // Rows are counted from b.first from here on.
-  const std::size_t f = b.first;
-  // Rows y with y + r >= m read the column total; the band then reaches row m - 1.
-  const double last = b.end + r > m ? column_sums[m - 1 - b.sums_first] : 0.0;
-  const row_step s{r,          column_sums + (f - b.sums_first), prev + f, lo != nullptr ? lo + f : nullptr,
-                   ahead != nullptr ? ahead + f : nullptr,       last,     cur + f,
-                   out != nullptr ? out + f : nullptr};
+// One step of the row running sums over a column of m rows: cur = prev + the
+// vertical window sums of the column (from its running sums, in the sections
+// of box_column_window_each), and when an output column is due, out = cur (lo
+// null) or cur - lo. The output is not read again here, so it bypasses the
+// cache: streaming stores need no read of the lines they fill, and leave the
+// cache to the ring. Meanwhile the source column `ahead` (null for none) is
+// fetched, so that the next group's running sums find it in cache instead of
+// waiting for memory.
+void row_sums_step(std::size_t m, std::size_t r, const double *column_sums, const double *prev, double *cur,
+                   const double *lo, double *out, const double *ahead) {
+  const row_step s{r, column_sums, prev, lo, ahead, column_sums[m - 1], cur, out};
   const std::size_t top_end = r + 1 < m ? r + 1 : m, edge_end = m - r;  // r <= m - 1
-  const std::size_t a = top_end < edge_end ? top_end : edge_end, c = top_end < edge_end ? edge_end : top_end;
-  auto in_band = [&b](std::size_t y) { return (y < b.first ? b.first : y < b.end ? y : b.end) - b.first; };
-  row_sums_rows<true, false>(s, in_band(0), in_band(a));
-  row_sums_rows<false, false>(s, in_band(a), in_band(top_end));
-  row_sums_rows<true, true>(s, in_band(top_end), in_band(c));
-  row_sums_rows<false, true>(s, in_band(c), in_band(m));
-}
-
-// The column running sums of one column (count 1) or a group, and their
-// values at the carry row for the band below.
-void column_sums_step(const fused_sweep &s, const fused_band &b, std::size_t x, std::size_t count) {
-  const std::size_t rows = b.sums_end - b.sums_first, k = x % fused_group;
-  double *sums = b.column_sums + rows * k;
-  const double *src = s.src + s.m * x + b.sums_first;
-  if (count == 1)
-    running_sum(rows, src, sums, b.carry_in != nullptr ? b.carry_in[x] : 0.0);
-  else
-    group_running_sums(s.m, rows, src, sums, b.carry_in != nullptr ? b.carry_in + x : nullptr);
-  if (b.carry_out != nullptr)
-    for (std::size_t i = 0; i < count; ++i) b.carry_out[x + i] = sums[rows * i + (b.carry_row - b.sums_first)];
+  const std::size_t a = top_end < edge_end ? top_end : edge_end, b = top_end < edge_end ? edge_end : top_end;
+  row_sums_rows<true, false>(s, 0, a);
+  row_sums_rows<false, false>(s, a, top_end);
+  row_sums_rows<true, true>(s, top_end, b);
+  row_sums_rows<false, true>(s, b, m);
 }
 
 // The horizontal pass is fed column by column with the vertical window sums:
@@ -155,18 +132,19 @@ void column_sums_step(const fused_sweep &s, const fused_band &b, std::size_t x, 
 // increasing column order. Output column x is complete once the sums reach
 // column min(x + rh, n - 1), and subtracts the sums up to x - rh - 1: so
 // 2 rh + 2 columns of sums are alive at once.
-void fused_columns(const fused_sweep &s, const fused_band &b, std::size_t x_begin, std::size_t x_end) {
-  const std::size_t m = s.m, n = s.n, rh = s.rh, rows = b.sums_end - b.sums_first;
+void fused_columns(const fused_sweep &s) {
+  const std::size_t m = s.m, n = s.n, rh = s.rh;
   auto ring_column = [&s](std::size_t x) { return s.ring + s.m * (x % s.ring_columns); };
-  for (std::size_t x = x_begin; x < x_end; ++x) {
+  for (std::size_t x = 0; x < n; ++x) {
     const std::size_t k = x % fused_group;
+    double *sums = s.column_sums + m * k;
     // Whole groups of columns first; the last few columns one by one.
     if (x >= n - n % fused_group)
-      column_sums_step(s, b, x, 1);
+      running_sum(m, s.src + m * x, sums);
     else if (k == 0)
-      column_sums_step(s, b, x, fused_group);
+      group_running_sums(m, s.src + m * x, s.column_sums);
     const double *lo = x >= 2 * rh + 1 ? ring_column(x - 2 * rh - 1) : nullptr;
-    row_sums_step(m, s.rv, b, b.column_sums + rows * k, x > 0 ? ring_column(x - 1) : s.zero, ring_column(x), lo,
+    row_sums_step(m, s.rv, sums, x > 0 ? ring_column(x - 1) : s.zero, ring_column(x), lo,
                   x >= rh ? s.dst + m * (x - rh) : nullptr, x + fused_group < n ? s.src + m * (x + fused_group) : nullptr);
   }
   ops::fence();  // the streaming stores are complete before the caller reads dst

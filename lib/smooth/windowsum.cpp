@@ -12,9 +12,8 @@ void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv
                double *out) {
   if (m == 0 || n == 0) return;
 #if defined(__x86_64__)
-  const fused_plan plan = default_fused_plan(m, n, rv);
-  if (cpu::has_avx2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_avx2, plan);
-  if (cpu::has_sse2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_sse2, plan);
+  if (cpu::has_avx2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_avx2);
+  if (cpu::has_sse2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_sse2);
 #endif
   // The plain passes give the same bits on a full work array.
   std::vector<double> work(m * n);

@@ -171,8 +171,7 @@ TEST(BoxFiltering, IntegerImagesGiveTheClippedWindowSumsForAnyShapeAndRadii) {
 // the last bits; NaNs of either sign and infinities check that they travel the
 // same way. Nor may where the result lies in memory change a bit (the fused
 // sweep treats rows before an aligned address on their own), nor the vector
-// instructions it uses, nor how its rows are cut into bands, nor forcing the
-// plain passes.
+// instructions it uses, nor forcing the plain passes.
 TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
   const std::vector<column_loop> loops = column_loops();
   std::mt19937_64 rng(5);
@@ -194,16 +193,12 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
     voxbox::cpu::force_plain(true);
     EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected)) << "plain forced";
     voxbox::cpu::force_plain(false);
-    // Bands of any height, down to one row, on one thread (threads_test.cpp
-    // shares them among threads).
     for (const column_loop &loop : loops) {
-      for (std::size_t band_rows : {std::size_t{1}, std::size_t{3}, std::size_t{16}, m}) {
-        for (std::size_t shift = 0; shift < 4; ++shift) {
-          SCOPED_TRACE(testing::Message() << loop.name << " bands of " << band_rows << " shift " << shift);
-          image shifted(m * n + shift);
-          box_filtering_fused(m, n, shifted.data() + shift, src.data(), rv, rh, loop.columns, {band_rows, 1});
-          EXPECT_TRUE(same_bits(image(shifted.begin() + std::ptrdiff_t(shift), shifted.end()), expected));
-        }
+      for (std::size_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(testing::Message() << loop.name << " shift " << shift);
+        image shifted(m * n + shift);
+        box_filtering_fused(m, n, shifted.data() + shift, src.data(), rv, rh, loop.columns);
+        EXPECT_TRUE(same_bits(image(shifted.begin() + std::ptrdiff_t(shift), shifted.end()), expected));
       }
     }
   }

@@ -1,51 +1,17 @@
-// The fused sweep's bands shared among threads give the bits of the plain
-// passes for any band height and thread count; two windowsum calls at once
-// from two threads, through the library and through the module, each give
-// their own bits.
+// Two windowsum calls at once from two threads, through the library and
+// through the module, each give their own bits.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include "core/cpu.h"
 #include "embedded_host/embedded_host.h"
-#include "smooth/box_filtering.h"
-#include "smooth/box_filtering_fused.h"
 #include "tests/at_once.h"
 #include "voxbox/windowsum.h"
 
 namespace eh = embedded_host;
 
 namespace {
-
-#if defined(__x86_64__)
-TEST(WindowsumThreads, BandsOnAnyThreadCountGiveThePlainBits) {
-  struct shape {
-    std::size_t m, n, rv, rh;
-  };
-  const shape shapes[] = {{257, 67, 3, 5}, {64, 300, 20, 2}, {33, 9, 40, 1}, {500, 17, 0, 0}};
-  std::mt19937_64 rng(8);
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  for (const shape &c : shapes) {
-    std::vector<double> src(c.m * c.n);
-    for (double &v : src) v = rng() % 200 == 0 ? NAN : std::ldexp(unit(rng), int(rng() % 60) - 30);
-    std::vector<double> expected(src.size()), work(src.size());
-    box_filtering(c.m, c.n, expected.data(), src.data(), work.data(), c.rv, c.rh);
-    const box_fused_columns columns = voxbox::cpu::has_avx2() ? box_fused_columns_avx2 : box_fused_columns_sse2;
-    for (std::size_t band_rows : {1, 2, 7, 40}) {
-      for (std::size_t threads : {2, 3, 4}) {
-        SCOPED_TRACE(testing::Message() << c.m << "x" << c.n << " bands of " << band_rows << ", " << threads
-                                        << " threads");
-        std::vector<double> dst(src.size());
-        box_filtering_fused(c.m, c.n, dst.data(), src.data(), c.rv, c.rh, columns, {band_rows, threads});
-        EXPECT_EQ(std::memcmp(dst.data(), expected.data(), dst.size() * sizeof(double)), 0);
-      }
-    }
-  }
-}
-#endif
 
 struct call_args {
   std::size_t m, n, rv, rh;
