@@ -15,6 +15,7 @@
 struct adaptive_run {
   slab_mode mode = slab_mode::threads;
   std::size_t candidate_cache = adaptive_candidate_cache;
+  const voxbox::control *control = nullptr;
 };
 
 void adaptive_denoise(const voxbox::volume_view &volume,

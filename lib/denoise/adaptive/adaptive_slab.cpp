@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/adaptive/adaptive_distances.h"
 #include "denoise/adaptive/cached_blocks.h"
 #include "denoise/adaptive/candidate_lanes.h"
@@ -91,6 +92,10 @@ void adaptive_slab(const adaptive_slab_task *task) {
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
     for (int32_t y = 0; y < ny; y += 2)
       for (int32_t x = 0; x < nx; x += 2) {
+        if (x == 0) {  // a row of centres begins: the call may stop here
+          if (t.control->stop_requested()) return;
+          t.control->advance(1);
+        }
         const std::ptrdiff_t pc = linear(x, y, z, nx, ny);
         std::fill(buffer.begin(), buffer.end(), 0.0);
         double total = 1;

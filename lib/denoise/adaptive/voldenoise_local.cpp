@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/adaptive/adaptive_denoise.h"
 #include "denoise/adaptive/adaptive_slab.h"
 #include "denoise/adaptive/centre_noise.h"
@@ -14,9 +15,10 @@
 void adaptive_denoise(const voxbox::volume_view &volume,
                       const voxbox::voldenoise_local_params &params, double *out,
                       const adaptive_run &run) {
+  voxbox::call_control control(run.control);
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
-  if (nx == 0 || ny == 0 || nz == 0) return;
+  if (nx == 0 || ny == 0 || nz == 0) return control.finish();
   const std::size_t count = static_cast<std::size_t>(nx) * ny * nz;
   // Work memory lives in vectors, released on every path. The volume-sized
   // arrays are reused once their first job is done (see below), which keeps
@@ -25,6 +27,7 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   double volume_max = 0;
   local_mean_map(volume.data, nx, ny, nz, mean.data(), &volume_max);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data());
+  control.check();
 
   std::vector<double> centre_noise;
   if (rician) centre_noise.assign(centre_noise_count(nx, ny, nz), centre_not_searched);
@@ -41,8 +44,10 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   shared.centre_noise = rician ? centre_noise.data() : nullptr;
   shared.volume_max = volume_max;
   shared.candidate_cache = run.candidate_cache;
+  shared.control = &control;
   slab_accumulators acc;
   run_slabs(shared, acc, adaptive_slab, run.mode);
+  control.check();
 
   std::vector<double> bias;
   if (rician) {
@@ -54,6 +59,7 @@ void adaptive_denoise(const voxbox::volume_view &volume,
     double *smoothed = variance.data();
     smooth_noise_map(bias.data(), smoothed, out, noise_smoothing_radius, nx, ny, nz);
     rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz);
+    control.check();
   }
 
   // The maps are no longer needed: they receive the merged sums and covers.
@@ -75,9 +81,12 @@ void adaptive_denoise(const voxbox::volume_view &volume,
     if (t < 0) t = 0;
     out[p] = std::sqrt(t);
   }
+  control.finish();
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
-                              double *out) {
-  adaptive_denoise(volume, params, out, adaptive_run{});
+                              double *out, const control *c) {
+  adaptive_run run;
+  run.control = c;
+  adaptive_denoise(volume, params, out, run);
 }

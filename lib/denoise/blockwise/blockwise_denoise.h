@@ -9,6 +9,6 @@
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, slab_mode mode);
+                       double *out, slab_mode mode, const voxbox::control *c = nullptr);
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/blockwise/bias_corrected_store.h"
 #include "denoise/blockwise/block_batch.h"
 #include "denoise/blockwise/preselect.h"
@@ -130,6 +131,10 @@ void blockwise_slab(const blockwise_slab_task *task) {
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
     for (int32_t y = 0; y < ny; y += 2)
       for (int32_t x = 0; x < nx; x += 2) {
+        if (x == 0) {  // a row of centres begins: the call may stop here
+          if (t.control->stop_requested()) return;
+          t.control->advance(1);
+        }
         const std::ptrdiff_t p = linear(x, y, z, nx, ny);
         std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
         const double mc = t.mean_map[p], vc = t.variance_map[p];

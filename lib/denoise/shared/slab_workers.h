@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_accumulators.h"
 #include "denoise/shared/slab_task.h"
 
@@ -17,19 +18,26 @@ enum class slab_mode { threads, one_at_a_time };
 
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
-// it, sets first_slice/end_slice from slab_bounds(i, S, nz) and points
+// it, sets first_slice/end_slice from slab_bounds(i, S, nz), points
 // estimate_sum/cover_count at that slab's window in `acc` (prepared for the
-// same S, nz and f; see slab_accumulators.h), then starts worker(&task_i).
+// same S, nz and f; see slab_accumulators.h) and control at shared.control
+// (one of its own when that is null), then starts worker(&task_i).
 // The worker must not call the host. It may throw (e.g. std::bad_alloc for
 // its block buffer): the exception is caught on its thread and, after every
 // thread has been joined, the first one in slab order is rethrown on the
 // calling thread. A thread that cannot be started has its slab run on the
-// calling thread at once. Returns when every slab is done.
+// calling thread at once. Returns when every slab is done or stopped, the
+// calling thread reporting the control's progress (rows of block centres)
+// meanwhile; the caller then asks the control whether the call stopped.
 template <class Task>
 void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
                       void (*worker)(const Task *), slab_mode mode = slab_mode::threads) {
   std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
+  // Workers always get a control: a task made without one gets one nobody watches.
+  voxbox::call_control unwatched(nullptr);
+  voxbox::call_control &control = shared.control ? *shared.control : unwatched;
+  std::uint64_t centre_rows = 0;
   for (int32_t i = 0; i < slabs; ++i) {
     const slab_window b = slab_bounds(i, slabs, shared.nz);
     Task &t = tasks[i];
@@ -37,13 +45,18 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     t.end_slice = b.first + b.count;
     t.estimate_sum = acc.slab_sum(i);
     t.cover_count = acc.slab_cover(i);
+    t.control = &control;
+    centre_rows += std::uint64_t((b.count + 1) / 2) * std::uint64_t((shared.ny + 1) / 2);
   }
+  control.set_work(centre_rows);
+  voxbox::worker_watch watch(slabs);
   auto run_one = [&](int32_t i) {
     try {
       worker(&tasks[i]);
     } catch (...) {
       errors[i] = std::current_exception();
     }
+    watch.done();
   };
   {
     std::vector<std::thread> threads;
@@ -68,6 +81,7 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
       }
       run_one(i);
     }
+    watch.wait(control);
   }
   for (const std::exception_ptr &e : errors)
     if (e) std::rethrow_exception(e);
