@@ -38,7 +38,7 @@ class call_control {
   }
   void check();   // throws interrupted when the call is to stop
   void report();  // the progress so far, once it moved on by a step worth showing
-  void finish();  // check(), then progress 1.0
+  void finish();  // counts the last steps, check(), then progress 1.0
   bool reports_progress() const { return c_ != nullptr && c_->progress != nullptr; }
 
  private:

@@ -1,4 +1,4 @@
-#include <algorithm>
+#include <cstdint>
 
 #include "core/call_control.h"
 #include "patch/block_grid.h"
@@ -8,10 +8,8 @@ namespace voxbox {
 
 namespace {
 
-// Output elements written between two checks of the control: each batch of
-// units is one parallel loop, so the checks and reports stay on the calling
-// thread and cost nothing against the copying.
-constexpr std::size_t batch_elements = std::size_t(1) << 20;
+// Output elements, about, between two questions to the control.
+constexpr std::size_t check_elements = std::size_t(1) << 16;
 
 // Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
 // (r, c, e) of a block to row r + b[0] (c + b[1] e).
@@ -29,28 +27,35 @@ void gather(const double *x, double *out, const block_grid &g, call_control &con
   // loop counter suits every OpenMP runtime; the unit count fits since it never
   // exceeds the element count of an array that exists.
   const long long units = static_cast<long long>(p1 * g.p[2]);
-  const long long batch = static_cast<long long>(std::max<std::size_t>(1, batch_elements / (len * p0)));
+  // Each thread asks the control at every multiple of a power of two units,
+  // counting the stretch of units before it as done, and once told to stop
+  // skips its remaining units; the calling thread (OpenMP's master) reports
+  // the progress as it counts. No barrier is added.
+  long long check_every = 1;
+  while (static_cast<std::size_t>(check_every) * len * p0 < check_elements) check_every *= 2;
   control.set_work(static_cast<std::uint64_t>(units));
-  for (long long first = 0; first < units; first += batch) {
-    const long long last = std::min(units, first + batch);
+  bool stopping = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) firstprivate(stopping)
 #endif
-    for (long long u = first; u < last; ++u) {
-      const std::size_t ky = static_cast<std::size_t>(u) % p1, kz = static_cast<std::size_t>(u) / p1;
-      const std::size_t y0 = block_start(g, 1, ky), z0 = block_start(g, 2, kz);
-      double *col = out + len * p0 * static_cast<std::size_t>(u);
-      for (std::size_t kx = 0; kx < p0; ++kx, col += len) {
-        const double *src0 = x + block_start(g, 0, kx) + n0 * (y0 + n1 * z0);
-        for (std::size_t e = 0; e < b2; ++e)
-          for (std::size_t c = 0; c < b1; ++c) {
-            const double *src = src0 + n0 * (c + n1 * e);
-            double *dst = col + b0 * (c + b1 * e);
-            for (std::size_t r = 0; r < b0; ++r) dst[r] = src[r];
-          }
-      }
+  for (long long u = 0; u < units; ++u) {
+    if ((u & (check_every - 1)) == 0) {
+      if (u > 0) control.advance(static_cast<std::uint64_t>(check_every));
+      stopping = control.stop_requested();
     }
-    control.step(static_cast<std::uint64_t>(last - first));
+    if (stopping) continue;
+    const std::size_t ky = static_cast<std::size_t>(u) % p1, kz = static_cast<std::size_t>(u) / p1;
+    const std::size_t y0 = block_start(g, 1, ky), z0 = block_start(g, 2, kz);
+    double *col = out + len * p0 * static_cast<std::size_t>(u);
+    for (std::size_t kx = 0; kx < p0; ++kx, col += len) {
+      const double *src0 = x + block_start(g, 0, kx) + n0 * (y0 + n1 * z0);
+      for (std::size_t e = 0; e < b2; ++e)
+        for (std::size_t c = 0; c < b1; ++c) {
+          const double *src = src0 + n0 * (c + n1 * e);
+          double *dst = col + b0 * (c + b1 * e);
+          for (std::size_t r = 0; r < b0; ++r) dst[r] = src[r];
+        }
+    }
   }
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Elements between two checks of the control, about: runs of whole groups of
 // columns, long enough that ending one costs nothing measurable.
-constexpr std::size_t run_elements = std::size_t(1) << 18;
+constexpr std::size_t run_elements = std::size_t(1) << 20;
 
 }  // namespace
 

@@ -38,13 +38,13 @@ struct routine_case {
 };
 
 voxbox::block_grid patch_grid() {
-  const std::size_t n[3] = {128, 128, 16}, b[3] = {2, 2, 2}, s[3] = {1, 1, 1};
+  const std::size_t n[3] = {128, 128, 64}, b[3] = {2, 2, 1}, s[3] = {1, 1, 1};
   return voxbox::make_block_grid(n, b, s);
 }
 
 std::vector<double> gather(const voxbox::control *c) {
   const voxbox::block_grid g = patch_grid();
-  static const std::vector<double> x = wavy(128 * 128 * 16, 3);
+  static const std::vector<double> x = wavy(128 * 128 * 64, 3);
   std::size_t count = 0;
   voxbox::block_count(g, &count);
   std::vector<double> out(voxbox::block_length(g) * count);
@@ -57,7 +57,7 @@ std::vector<double> scatter(const voxbox::control *c) {
   std::size_t count = 0;
   voxbox::block_count(g, &count);
   static const std::vector<double> patches = wavy(voxbox::block_length(g) * count, 1);
-  std::vector<double> out(128 * 128 * 16);
+  std::vector<double> out(128 * 128 * 64);
   voxbox::patchscatter(patches.data(), g, out.data(), c);
   return out;
 }
@@ -70,9 +70,9 @@ std::vector<double> tally(const voxbox::control *c) {
 }
 
 std::vector<double> box_sums(const voxbox::control *c) {
-  static const std::vector<double> image = wavy(1024 * 1024, 0);
+  static const std::vector<double> image = wavy(1024 * 4096, 0);
   std::vector<double> out(image.size());
-  voxbox::windowsum(image.data(), 1024, 1024, 3, 2, out.data(), c);
+  voxbox::windowsum(image.data(), 1024, 4096, 3, 2, out.data(), c);
   return out;
 }
 
@@ -160,7 +160,9 @@ TEST(Control, AControlThatNeverStopsChangesNoBitAndReportsUpToOneOnce) {
     ASSERT_FALSE(w.reports.empty());
     EXPECT_EQ(w.reports.back(), 1.0);
     // Monotone, within (0, 1], 1.0 once, all from this thread.
-    if (r.reports_midway) EXPECT_GE(w.reports.size(), 2u);
+    if (r.reports_midway) {
+      EXPECT_GE(w.reports.size(), 2u);
+    }
     for (std::size_t k = 0; k < w.reports.size(); ++k) {
       EXPECT_GT(w.reports[k], 0.0);
       if (k + 1 < w.reports.size()) {
