@@ -27,12 +27,13 @@ struct fused_sweep {
   std::size_t ring_columns;   // min(2 rh + 2, n)
   double *column_sums;        // fused_group * m: column running sums
   const double *zero;         // m zeros: the row sums before column 0
-  std::size_t first, end;     // the columns this run covers; first a multiple of fused_group
+  std::size_t first, end;     // the columns this run covers
 };
 
 // The column loop over columns first .. end - 1, in runs that follow one
-// another from column 0: the row running sums of each column into the ring,
-// and the output columns they complete (up to n - rh - 1). One per instruction set, each with internal
+// another from column 0 (the ring and the column sums carry over): the row
+// running sums of each column into the ring, and the output columns they
+// complete (up to n - rh - 1). One per instruction set, each with internal
 // helpers only; call the AVX2 one only where the processor has AVX2.
 void box_fused_columns_sse2(const fused_sweep &s);
 void box_fused_columns_avx2(const fused_sweep &s);
