@@ -20,16 +20,17 @@ units_solver widest_solver() {
   return solve_units_scalar;
 }
 
-// Elements a thread computes between two checks of the control, about: the
-// lanes stay full, and the few steps they run idle at the end of a batch cost
-// nothing measurable.
-constexpr std::uint64_t batch_elements = std::uint64_t(1) << 16;
+// Elements a thread computes between two checks of the control, about, and
+// the fewest units: lanes left idle at the end of a batch, for up to a unit
+// each, then cost nothing measurable (a unit is a whole column in warm start).
+constexpr std::uint64_t batch_elements = std::uint64_t(1) << 18;
+constexpr std::uint64_t batch_units = 1024;
 
 // Units [first, last) in batches, until the control asks to stop. Units are
 // independent, so the batches give the bits of one run over them all.
 void solve_share(units_solver solve, const eigpair_work &work, std::uint64_t first, std::uint64_t last,
                  voxbox::call_control &control) {
-  const std::uint64_t batch = std::max<std::uint64_t>(64, batch_elements / work.unit_length);
+  const std::uint64_t batch = std::max(batch_units, batch_elements / work.unit_length);
   for (std::uint64_t u = first; u < last && !control.stop_requested();) {
     const std::uint64_t end = last - u > batch ? u + batch : last;
     solve(work, u, end);

@@ -28,8 +28,9 @@ std::vector<double> wavy(std::size_t n, double base) {
 }
 
 // A routine on an input large enough for several checks and reports. Those
-// whose calling thread does part of the work report progress before the end
-// whatever the timing; the denoisers' calling thread reports as it waits for
+// whose calling thread counts part of the work before the rest is done report
+// progress before the end whatever the timing; eigpairfield's other threads
+// may finish first, and the denoisers' calling thread reports as it waits for
 // their workers, every 20 ms.
 struct routine_case {
   const char *name;
@@ -111,7 +112,7 @@ std::vector<double> denoise_local(const voxbox::control *c) {
 const routine_case routines[] = {
     {"patchgather", gather, true},   {"patchscatter", scatter, true},
     {"patchtally", tally, true},     {"windowsum", box_sums, true},
-    {"eigpairfield", eigenpairs, true}, {"voldenoise", denoise, false},
+    {"eigpairfield", eigenpairs, false}, {"voldenoise", denoise, false},
     {"voldenoise_local", denoise_local, false},
 };
 

@@ -110,12 +110,13 @@ TEST(Interrupt, EveryGatewayEndsWithItsInterruptedErrorAndLeavesNothing) {
 
 // Ctrl-C as a user gives it: while the call's workers run.
 TEST(Interrupt, ALongCallInterruptedFromAnotherThreadStopsSoon) {
-  const eh::array_ptr volume = eh::make_double({64, 64, 64}, wavy(64 * 64 * 64, 50));
+  // Seconds of work on two cores: far longer than the wait before Ctrl-C.
+  const eh::array_ptr volume = eh::make_double({96, 96, 96}, wavy(96 * 96 * 96, 50));
   const eh::array_ptr v = eh::make_scalar(5), f = eh::make_scalar(1), rician = eh::make_scalar(1);
   using clock = std::chrono::steady_clock;
   clock::time_point interrupted;
   std::thread user([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     interrupted = clock::now();
     eh::set_interrupt(true);
   });
