@@ -1,4 +1,5 @@
 // The host array operations, as the embedded host implements them.
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "array.h"
+#include "embedded_host.h"
 
 using embedded_host::check_host_thread;
 using embedded_host::host_error;
@@ -28,9 +30,15 @@ double first_as_double(const void *p) {
   std::abort();
 }
 
+std::atomic<bool> g_interrupt{false};
+
 }  // namespace
 
+void embedded_host::set_interrupt(bool pending) { g_interrupt.store(pending); }
+
 extern "C" {
+
+int embedded_interrupt_pending(void) { return g_interrupt.load(std::memory_order_relaxed) ? 1 : 0; }
 
 double *mxGetPr(const mxArray *a) { return static_cast<double *>(a->real); }
 void *mxGetData(const mxArray *a) { return a->real; }

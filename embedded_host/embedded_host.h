@@ -47,6 +47,11 @@ void set_allocation_limit(std::size_t bytes);
 // Arrays currently alive in the host, made by tests or by modules.
 std::size_t live_arrays();
 
+// As a user's Ctrl-C in a real host: while pending, every running call and
+// every call started sees an interrupt; the end of any call clears it. Safe
+// on any thread.
+void set_interrupt(bool pending);
+
 struct call_result {
   bool failed = false;
   std::string identifier;

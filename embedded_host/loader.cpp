@@ -137,6 +137,7 @@ call_result module::call(int output_count, const std::vector<const mxArray *> &i
     result.outputs.clear();
   }
   const call_leftovers left = end_call();
+  set_interrupt(false);  // the call took it, as a real host's error handling does
   result.arrays_left = left.arrays;
   result.blocks_left = left.blocks;
   return result;

@@ -11,12 +11,14 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
     voxbox::eigpairfield_call c = voxbox::check_eigpairfield(args.data(), input_count, output_count);
     // Results only for the slots the host provides (slot 0 always exists);
     // the library skips the others.
-    double **results[4] = {&c.field.vx, &c.field.vy, &c.field.vz, &c.field.value};
+    double **fields[4] = {&c.field.vx, &c.field.vy, &c.field.vz, &c.field.value};
     const int provided = output_count < 1 ? 1 : output_count;
+    gateway::result results[4];
     for (int k = 0; k < provided; ++k) {
-      outputs[k] = gateway::create_result(c.field.rows, c.field.cols);
-      *results[k] = mxGetPr(outputs[k]);
+      results[k] = gateway::create_result(c.field.rows, c.field.cols);
+      *fields[k] = mxGetPr(results[k].get());
     }
-    voxbox::eigpairfield(c.field, c.cap, c.tolerance);
+    voxbox::eigpairfield(c.field, c.cap, c.tolerance, gateway::host_control());
+    for (int k = 0; k < provided; ++k) outputs[k] = results[k].release();
   });
 }

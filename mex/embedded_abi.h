@@ -69,6 +69,11 @@ void mxFree(void *p);
 void mexErrMsgTxt(const char *message);
 void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...);
 
+/* The embedded host's own, in place of a real host's interrupt state:
+ * nonzero while an interrupt is pending (embedded_host::set_interrupt).
+ * Safe on any thread, worker threads included. */
+int embedded_interrupt_pending(void);
+
 #ifdef __cplusplus
 }
 #endif

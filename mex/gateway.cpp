@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(VOXBOX_OCTAVE_HOST)
+#include <octave/quit.h>
+#endif
+
 namespace gateway {
 
 void fail(const char *identifier, const char *message) {
@@ -16,13 +20,35 @@ void hold(failure &f, const std::string &identifier, const char *message) {
   std::snprintf(f.message, sizeof f.message, "%s", message);
 }
 
-void hold_out_of_memory(failure &f, const char *routine) {
+void hold_reason(failure &f, const char *routine, const char *reason, const char *message) {
   std::size_t count = 0;
   const voxbox::message_entry *entries = voxbox::message_table(routine, &count);
-  const char *message = "Out of memory.";
   for (std::size_t k = 0; k < count; ++k)
-    if (std::string(entries[k].reason) == "outOfMemory") message = entries[k].message;
-  hold(f, std::string(routine) + ":outOfMemory", message);
+    if (std::string(entries[k].reason) == reason) message = entries[k].message;
+  hold(f, std::string(routine) + ":" + reason, message);
+}
+
+namespace {
+
+#if !defined(VOXBOX_REAL_HOST)
+bool host_interrupted(void *) { return embedded_interrupt_pending() != 0; }
+#elif defined(VOXBOX_OCTAVE_HOST)
+// Octave's interrupt watcher sets the state as Ctrl-C arrives; workers read
+// it too, as the plain int it is.
+bool host_interrupted(void *) {
+  return __atomic_load_n(&octave_interrupt_state, __ATOMIC_RELAXED) > 0;
+}
+#endif
+
+}  // namespace
+
+const voxbox::control *host_control() {
+#if !defined(VOXBOX_REAL_HOST) || defined(VOXBOX_OCTAVE_HOST)
+  static const voxbox::control control{nullptr, host_interrupted, nullptr, nullptr};
+  return &control;
+#else
+  return nullptr;
+#endif
 }
 
 namespace {
@@ -82,7 +108,7 @@ void reserve(std::size_t count) {
 
 }  // namespace
 
-mxArray *create_result(std::size_t dims, const std::size_t *extents) {
+result create_result(std::size_t dims, const std::size_t *extents) {
   mwSize e[3] = {1, 1, 1};
   std::size_t count = 1;
   for (std::size_t d = 0; d < dims && d < 3; ++d) {
@@ -90,19 +116,20 @@ mxArray *create_result(std::size_t dims, const std::size_t *extents) {
     if (__builtin_mul_overflow(count, extents[d], &count)) throw std::bad_alloc();
   }
   reserve(count);
-  return mxCreateNumericArray(static_cast<mwSize>(dims), e, mxDOUBLE_CLASS, mxREAL);
+  return result(mxCreateNumericArray(static_cast<mwSize>(dims), e, mxDOUBLE_CLASS, mxREAL));
 }
 
-mxArray *create_result(std::size_t rows, std::size_t cols) {
+result create_result(std::size_t rows, std::size_t cols) {
   std::size_t count = 0;
   if (__builtin_mul_overflow(rows, cols, &count)) throw std::bad_alloc();
   reserve(count);
-  return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+  return result(mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL));
 }
 
-mxArray *create_result_like(const mxArray *a) {
+result create_result_like(const mxArray *a) {
   reserve(mxGetNumberOfElements(a));
-  return mxCreateNumericArray(mxGetNumberOfDimensions(a), mxGetDimensions(a), mxDOUBLE_CLASS, mxREAL);
+  return result(
+      mxCreateNumericArray(mxGetNumberOfDimensions(a), mxGetDimensions(a), mxDOUBLE_CLASS, mxREAL));
 }
 
 }  // namespace gateway

@@ -5,6 +5,7 @@
 #define VOXBOX_MEX_GATEWAY_H
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "mex/host_api.h"
 #include "voxbox/checks.h"
+#include "voxbox/control.h"
 
 namespace gateway {
 
@@ -27,12 +29,19 @@ struct failure {
   char message[512];
 };
 void hold(failure &f, const std::string &identifier, const char *message);
-// The routine's out-of-memory failure.
-void hold_out_of_memory(failure &f, const char *routine);
+// The routine's failure for reason, with the message of its table (message
+// when the routine has none).
+void hold_reason(failure &f, const char *routine, const char *reason, const char *message);
+
+// The control a call gets from this host: it asks whether the user
+// interrupted the call (Ctrl-C in GNU Octave; embedded_host::set_interrupt
+// in the embedded host). MATLAB documents no way for a module to ask, so
+// there calls run to their end.
+const voxbox::control *host_control();
 
 // Runs a gateway body. A call the checks refuse ends with its identifier and
-// message; memory that cannot be had ends with outOfMemory. No exception
-// reaches the host.
+// message; memory that cannot be had ends with outOfMemory, a call the host
+// interrupted with interrupted. No exception reaches the host.
 template <class Body>
 void run(const char *routine, Body &&body) {
   failure f;
@@ -41,10 +50,12 @@ void run(const char *routine, Body &&body) {
     return;
   } catch (const voxbox::error &e) {
     hold(f, e.identifier(), e.what());
+  } catch (const voxbox::interrupted &e) {
+    hold_reason(f, routine, "interrupted", e.what());
   } catch (const std::bad_alloc &) {
-    hold_out_of_memory(f, routine);
+    hold_reason(f, routine, "outOfMemory", "Out of memory.");
   } catch (const std::length_error &) {
-    hold_out_of_memory(f, routine);
+    hold_reason(f, routine, "outOfMemory", "Out of memory.");
   }
   fail(f.identifier, f.message);
 }
@@ -52,11 +63,19 @@ void run(const char *routine, Body &&body) {
 // The host's arrays as the checks see them.
 std::vector<voxbox::arg> describe(int count, const mxArray **arrays);
 
+// A result the gateway holds until the call completes, when it hands it to
+// the host's output slot (release()); a call that fails or is interrupted
+// destroys it, so it leaves no half-computed array behind.
+struct array_destroyer {
+  void operator()(mxArray *a) const { mxDestroyArray(a); }
+};
+using result = std::unique_ptr<mxArray, array_destroyer>;
+
 // A real double result of the given extents (2 or 3 of them), of rows x
 // cols, or of the extents of a; std::bad_alloc when the memory cannot be had.
-mxArray *create_result(std::size_t dims, const std::size_t *extents);
-mxArray *create_result(std::size_t rows, std::size_t cols);
-mxArray *create_result_like(const mxArray *a);
+result create_result(std::size_t dims, const std::size_t *extents);
+result create_result(std::size_t rows, std::size_t cols);
+result create_result_like(const mxArray *a);
 
 }  // namespace gateway
 

@@ -8,7 +8,8 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
   gateway::run("patchtally", [&] {
     const std::vector<voxbox::arg> args = gateway::describe(input_count, inputs);
     const voxbox::patchtally_call c = voxbox::check_patchtally(args.data(), input_count, output_count);
-    outputs[0] = gateway::create_result(c.dims, c.grid.n);
-    voxbox::patchtally(c.grid, mxGetPr(outputs[0]));
+    gateway::result out = gateway::create_result(c.dims, c.grid.n);
+    voxbox::patchtally(c.grid, mxGetPr(out.get()), gateway::host_control());
+    outputs[0] = out.release();
   });
 }

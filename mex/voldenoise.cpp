@@ -8,7 +8,9 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
   gateway::run("voldenoise", [&] {
     const std::vector<voxbox::arg> args = gateway::describe(input_count, inputs);
     const voxbox::voldenoise_call c = voxbox::check_voldenoise(args.data(), input_count, output_count);
-    outputs[0] = gateway::create_result_like(inputs[0]);
-    if (c.volume.data) voxbox::voldenoise(c.volume, c.params, mxGetPr(outputs[0]));
+    gateway::result out = gateway::create_result_like(inputs[0]);
+    if (c.volume.data)
+      voxbox::voldenoise(c.volume, c.params, mxGetPr(out.get()), gateway::host_control());
+    outputs[0] = out.release();
   });
 }

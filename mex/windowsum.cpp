@@ -9,7 +9,9 @@ extern "C" void mexFunction(int output_count, mxArray **outputs, int input_count
   gateway::run("windowsum", [&] {
     const std::vector<voxbox::arg> args = gateway::describe(input_count, inputs);
     const voxbox::windowsum_call c = voxbox::check_windowsum(args.data(), input_count, output_count);
-    outputs[0] = gateway::create_result(c.m, c.n);
-    if (c.image) voxbox::windowsum(c.image, c.m, c.n, c.rv, c.rh, mxGetPr(outputs[0]));
+    gateway::result out = gateway::create_result(c.m, c.n);
+    if (c.image)
+      voxbox::windowsum(c.image, c.m, c.n, c.rv, c.rh, mxGetPr(out.get()), gateway::host_control());
+    outputs[0] = out.release();
   });
 }

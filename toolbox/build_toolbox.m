@@ -103,6 +103,9 @@ end
 function link_mex (root, outdir, name, files, in_octave)
   define = {'-DVOXBOX_REAL_HOST', ['-I' root], ['-I' fullfile(root, 'lib')], ['-I' fullfile(root, 'include')]};
   if (in_octave)
+    % The gateways read Octave's interrupt state (Ctrl-C); MATLAB offers a
+    % module no documented way to see an interrupt.
+    define{end+1} = '-DVOXBOX_OCTAVE_HOST';
     % The OpenMP runtime must outlive the module when a host unloads it.
     ldflags = ['-Wl,--version-script=' fullfile(root, 'cmake', 'mex_exports.map') ...
                ' -fopenmp -Wl,-z,nodelete'];

@@ -71,6 +71,7 @@
 %     eigpairfield:invalidCap             The iteration cap must be finite and not negative.
 %     eigpairfield:toleranceNotScalar     The tolerance must be a real numeric scalar.
 %     eigpairfield:outOfMemory            Out of memory.
+%     eigpairfield:interrupted            Interrupted.
 %
 %   See also: eig, windowsum.
 

@@ -41,6 +41,7 @@
 %     patchgather:invalidStepSize        Invalid step size.
 %     patchgather:blockTooLarge          Block size too large.
 %     patchgather:outOfMemory            Out of memory.
+%     patchgather:interrupted            Interrupted.
 %   X must be dense and real; a size vector must be dense, real double and
 %   hold only finite values, so NaN, Inf and values of 2^64 or more are
 %   refused as invalid sizes.

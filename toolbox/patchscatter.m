@@ -43,6 +43,7 @@
 %     patchscatter:blockTooLarge            Block size too large.
 %     patchscatter:tooFewElements           B has fewer elements than block length times block count.
 %     patchscatter:outOfMemory              Out of memory.
+%     patchscatter:interrupted              Interrupted.
 %   B must be dense and real; sparse or complex arguments, NaN, Inf and sizes
 %   of 2^64 or more are refused with the message of their argument.
 %

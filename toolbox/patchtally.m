@@ -33,6 +33,7 @@
 %     patchtally:invalidStepSize          Invalid step size.
 %     patchtally:blockTooLarge            Block size too large.
 %     patchtally:outOfMemory              Out of memory.
+%     patchtally:interrupted              Interrupted.
 %   Sparse or complex size vectors, NaN, Inf and sizes of 2^64 or more are
 %   refused with the message of their argument.
 %

@@ -48,6 +48,9 @@
 %   reach across), about 2*(nz + 8*(2F-1))/nz volumes: some 5.5 volumes in all
 %   for a 96x96x64 volume with F = 1.
 %
+%   Ctrl-C stops a call in GNU Octave within a fraction of a second: it ends
+%   with the error voldenoise:interrupted and returns nothing.
+%
 %   Example:
 %     [clean, noisy] = make_phantom ([96 96 64], 5);   % in demo/
 %     out = voldenoise (noisy, 5, 1, 5, 0);
@@ -71,6 +74,7 @@
 %     voldenoise:invalidRicianSwitch    The Rician switch must be a finite number.
 %     voldenoise:invalidNoiseLevel      The noise level must be a finite number above 0.
 %     voldenoise:outOfMemory            Out of memory.
+%     voldenoise:interrupted            Interrupted.
 %
 %   See also: voldenoise_local, windowsum.
 

@@ -64,6 +64,9 @@
 %   quarter volume of per-centre strengths and, with RICIAN on, the noise
 %   map: some 6.5 volumes besides the input for a 96x96x64 volume with F = 1.
 %
+%   Ctrl-C stops a call in GNU Octave within a fraction of a second: it ends
+%   with the error voldenoise_local:interrupted and returns nothing.
+%
 %   Example:
 %     [clean, ~, magnitude] = make_phantom ([96 96 64], 5);   % in demo/
 %     out = voldenoise_local (magnitude, 5, 1, 1);
@@ -86,6 +89,7 @@
 %     voldenoise_local:blockTooLarge          The block must not hold more voxels than the volume or 2^20, whichever is more.
 %     voldenoise_local:invalidRicianSwitch    The Rician switch must be a finite number.
 %     voldenoise_local:outOfMemory            Out of memory.
+%     voldenoise_local:interrupted            Interrupted.
 %
 %   See also: voldenoise, windowsum.
 

@@ -45,6 +45,7 @@
 %     windowsum:radiusNotScalar        Radius must be a real numeric scalar.
 %     windowsum:invalidRadius          Radius must be finite, greater than -1 and within the size range.
 %     windowsum:outOfMemory            Out of memory.
+%     windowsum:interrupted            Interrupted.
 %
 %   See also: conv2, cumsum, patchtally.
 

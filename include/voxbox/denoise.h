@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "voxbox/control.h"
+
 namespace voxbox {
 
 // A column-major nx x ny x nz volume (a 2-D one has nz = 1), fewer than 2^31
@@ -31,10 +33,13 @@ struct voldenoise_local_params {
 // volumes for voldenoise, 5.5 for voldenoise_local (std::bad_alloc when it
 // cannot be had). The slices are cut into up to eight slabs, each filtered on a thread
 // of its own and merged in a fixed order, so the bits do not depend on the
-// scheduling; two calls may run at once.
-void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out);
+// scheduling; two calls may run at once. The control (voxbox/control.h) may
+// stop a call between two rows of block centres, which then throws
+// voxbox::interrupted.
+void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out,
+                const control *c = nullptr);
 void voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
-                      double *out);
+                      double *out, const control *c = nullptr);
 
 // Volumes served in pieces (larger than memory, or 2^31 voxels and more): a
 // region holds the voxels (x .. x + view.nx - 1, y .., z ..) of a whole
@@ -67,12 +72,12 @@ std::int64_t voldenoise_local_halo(const voldenoise_local_params &params);
 // value of the whole volume, or 0 when none is above 0 (NaN voxels skipped).
 // Work memory: as the whole call's on a volume of the region's size; the
 // filtering runs on one thread per slab of the whole volume that the box's
-// block centres lie in.
+// block centres lie in. The control as above.
 void voldenoise_region(const volume_region &region, const volume_box &box,
-                       const voldenoise_params &params, double *out);
+                       const voldenoise_params &params, double *out, const control *c = nullptr);
 void voldenoise_local_region(const volume_region &region, const volume_box &box,
                              const voldenoise_local_params &params, double volume_max,
-                             double *out);
+                             double *out, const control *c = nullptr);
 
 }  // namespace voxbox
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "voxbox/control.h"
+
 namespace voxbox {
 
 // The field: nine rows x cols arrays holding the matrix row by row (a11, a12,
@@ -24,8 +26,10 @@ struct eigpair_field {
 // normalised product y meets |y.x - 1| < tolerance; with a cap of 0 the
 // eigenvector is the normalised start vector and the value 0. Uses the
 // processor's widest lanes and its threads; every choice gives the same bits,
-// and every NaN result is the positive quiet NaN.
-void eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance);
+// and every NaN result is the positive quiet NaN. The control
+// (voxbox/control.h) may stop the call, which then throws voxbox::interrupted.
+void eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance,
+                  const control *c = nullptr);
 
 }  // namespace voxbox
 

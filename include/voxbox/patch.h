@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "voxbox/control.h"
+
 namespace voxbox {
 
 // Blocks of size b placed a step s apart over an array of extents n, the last
@@ -29,23 +31,24 @@ bool block_count(const block_grid &g, std::size_t *count);
 // Element count n[0] n[1] n[2]; false when it does not fit std::size_t.
 bool element_count(const block_grid &g, std::size_t *count);
 
-// Arrays are column-major. The grid comes from make_block_grid.
+// Arrays are column-major. The grid comes from make_block_grid. The control
+// (voxbox/control.h) may stop a call, which then throws voxbox::interrupted.
 
 // x: n[0] x n[1] x n[2]; patches: L x N, every element written. Block
 // (kx, ky, kz) is column kx + p[0] (ky + p[1] kz), its element (r, c, e) row
 // r + b[0] (c + b[1] e). Shares the columns among OpenMP threads when built
 // with OpenMP; every thread count gives the same bits.
-void patchgather(const double *x, const block_grid &g, double *patches);
+void patchgather(const double *x, const block_grid &g, double *patches, const control *c = nullptr);
 // patches: at least L N elements (the first L N are read); out: n[0] x n[1] x
 // n[2], must not overlap patches, every element written: +0.0 plus the
 // elements of the blocks covering it, added in position order (kx outermost,
 // kz innermost), so the bits never vary. Shares parts of the output among
 // OpenMP threads when built with OpenMP; every thread count gives the same
 // bits.
-void patchscatter(const double *patches, const block_grid &g, double *out);
+void patchscatter(const double *patches, const block_grid &g, double *out, const control *c = nullptr);
 // out: n[0] x n[1] x n[2], every element written. Allocates n[0] + n[1] + n[2]
 // counters (std::bad_alloc when it cannot).
-void patchtally(const block_grid &g, double *out);
+void patchtally(const block_grid &g, double *out, const control *c = nullptr);
 
 }  // namespace voxbox
 

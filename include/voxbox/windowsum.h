@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "voxbox/control.h"
+
 namespace voxbox {
 
 // out: m x n, must not overlap image. Any radii; an empty image writes nothing.
@@ -12,9 +14,10 @@ namespace voxbox {
 // rows, in one fixed order, so the bits never vary; every NaN is written as
 // the positive quiet NaN. On x86-64 one sweep in SSE2 or AVX2 vectors with
 // (min(2 rh + 2, n) + 9) columns of work; elsewhere two passes over m n
-// doubles of work (std::bad_alloc when the work cannot be had).
+// doubles of work (std::bad_alloc when the work cannot be had). The control
+// (voxbox/control.h) may stop the call, which then throws voxbox::interrupted.
 void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
-               double *out);
+               double *out, const control *c = nullptr);
 
 }  // namespace voxbox
 

@@ -12,6 +12,8 @@ namespace voxbox {
 namespace {
 
 const message_entry out_of_memory = {"outOfMemory", "Out of memory."};
+// The call was stopped by its caller (in GNU Octave, Ctrl-C).
+const message_entry interrupted = {"interrupted", "Interrupted."};
 
 const message_entry patchgather_messages[] = {
     {"invalidNumberOfInputs", "Invalid number of input arguments."},
@@ -21,6 +23,7 @@ const message_entry patchgather_messages[] = {
     {"invalidStepSize", "Invalid step size."},
     {"blockTooLarge", "Block size too large."},
     out_of_memory,
+    interrupted,
 };
 
 const message_entry patchscatter_messages[] = {
@@ -34,6 +37,7 @@ const message_entry patchscatter_messages[] = {
     {"blockTooLarge", "Block size too large."},
     {"tooFewElements", "B has fewer elements than block length times block count."},
     out_of_memory,
+    interrupted,
 };
 
 const message_entry patchtally_messages[] = {
@@ -45,6 +49,7 @@ const message_entry patchtally_messages[] = {
     {"invalidStepSize", "Invalid step size."},
     {"blockTooLarge", "Block size too large."},
     out_of_memory,
+    interrupted,
 };
 
 const message_entry windowsum_messages[] = {
@@ -56,6 +61,7 @@ const message_entry windowsum_messages[] = {
     {"radiusNotScalar", "Radius must be a real numeric scalar."},
     {"invalidRadius", "Radius must be finite, greater than -1 and within the size range."},
     out_of_memory,
+    interrupted,
 };
 
 const message_entry eigpairfield_messages[] = {
@@ -67,6 +73,7 @@ const message_entry eigpairfield_messages[] = {
     {"invalidCap", "The iteration cap must be finite and not negative."},
     {"toleranceNotScalar", "The tolerance must be a real numeric scalar."},
     out_of_memory,
+    interrupted,
 };
 
 #define VOXBOX_DENOISE_MESSAGES(count_message)                                                    \
@@ -86,11 +93,13 @@ const message_entry voldenoise_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly five inputs are required."),
     {"invalidNoiseLevel", "The noise level must be a finite number above 0."},
     out_of_memory,
+    interrupted,
 };
 
 const message_entry voldenoise_local_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly four inputs are required."),
     out_of_memory,
+    interrupted,
 };
 
 #undef VOXBOX_DENOISE_MESSAGES

@@ -1,9 +1,11 @@
 #include "eigpair/eigpair_field.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 #include <vector>
 
+#include "core/call_control.h"
 #include "core/cpu.h"
 #include "eigpair/eigpair_units.h"
 
@@ -18,6 +20,25 @@ units_solver widest_solver() {
   return solve_units_scalar;
 }
 
+// Elements a thread computes between two checks of the control, about, and
+// the fewest units: lanes left idle at the end of a batch, for up to a unit
+// each, then cost nothing measurable (a unit is a whole column in warm start).
+constexpr std::uint64_t batch_elements = std::uint64_t(1) << 18;
+constexpr std::uint64_t batch_units = 1024;
+
+// Units [first, last) in batches, until the control asks to stop. Units are
+// independent, so the batches give the bits of one run over them all.
+void solve_share(units_solver solve, const eigpair_work &work, std::uint64_t first, std::uint64_t last,
+                 voxbox::call_control &control) {
+  const std::uint64_t batch = std::max(batch_units, batch_elements / work.unit_length);
+  for (std::uint64_t u = first; u < last && !control.stop_requested();) {
+    const std::uint64_t end = last - u > batch ? u + batch : last;
+    solve(work, u, end);
+    control.advance(end - u);
+    u = end;
+  }
+}
+
 }  // namespace
 
 eigpair_threads default_eigpair_threads() {
@@ -26,8 +47,9 @@ eigpair_threads default_eigpair_threads() {
 }
 
 void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits &limits,
-                         const eigpair_threads &plan) {
-  if (field.rows == 0 || field.cols == 0) return;
+                         const eigpair_threads &plan, const voxbox::control *c) {
+  voxbox::call_control control(c);
+  if (field.rows == 0 || field.cols == 0) return control.finish();
 
   const bool warm = !(field.sx && field.sy && field.sz);
   const eigpair_work work{field, limits, warm, warm ? field.rows : 1};
@@ -45,21 +67,31 @@ void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits 
   // Contiguous shares of units; which thread computes a unit never changes
   // its bits.
   auto share = [&](std::uint64_t t) { return units / threads * t + (units % threads) * t / threads; };
+  control.set_work(units);
+  // Shares 1 .. threads - 1, on threads of their own or, failing that, here.
+  voxbox::worker_watch watch(static_cast<int>(threads - 1));
   std::vector<std::thread> workers;
   workers.reserve(threads - 1);
+  auto worker = [&](std::uint64_t t) {
+    solve_share(solve, work, share(t), share(t + 1), control);
+    watch.done();
+  };
   std::uint64_t inline_from = 1;
   for (std::uint64_t t = 1; t < threads; ++t, ++inline_from) {
     try {
-      workers.emplace_back(solve, std::cref(work), share(t), share(t + 1));
+      workers.emplace_back(worker, t);
     } catch (const std::exception &) {
       break;  // no more threads to be had: the caller's thread does the rest
     }
   }
-  solve(work, share(0), share(1));
-  for (std::uint64_t t = inline_from; t < threads; ++t) solve(work, share(t), share(t + 1));
+  solve_share(solve, work, share(0), share(1), control);
+  for (std::uint64_t t = inline_from; t < threads; ++t) worker(t);
+  watch.wait(control);
   for (std::thread &w : workers) w.join();
+  control.finish();
 }
 
-void voxbox::eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance) {
-  solve_eigpair_field(field, {cap, tolerance}, default_eigpair_threads());
+void voxbox::eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance,
+                          const control *c) {
+  solve_eigpair_field(field, {cap, tolerance}, default_eigpair_threads(), c);
 }

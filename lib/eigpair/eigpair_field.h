@@ -22,8 +22,8 @@ eigpair_threads default_eigpair_threads();
 
 // Computes the field under the limits: the widest lanes the processor has
 // (the scalar reference while voxbox::cpu::force_plain is on, or with a cap of
-// 0), on up to threads.most threads.
+// 0), on up to threads.most threads, under the control when one is given.
 void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits &limits,
-                         const eigpair_threads &threads);
+                         const eigpair_threads &threads, const voxbox::control *control = nullptr);
 
 #endif

@@ -1,3 +1,6 @@
+#include <cstdint>
+
+#include "core/call_control.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
 
@@ -5,10 +8,13 @@ namespace voxbox {
 
 namespace {
 
+// Output elements, about, between two questions to the control.
+constexpr std::size_t check_elements = std::size_t(1) << 16;
+
 // Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
 // (r, c, e) of a block to row r + b[0] (c + b[1] e).
 template <std::size_t B0>
-void gather(const double *x, double *out, const block_grid &g) {
+void gather(const double *x, double *out, const block_grid &g, call_control &control) {
   using patch::block_start;
   const std::size_t len = block_length(g);
   const std::size_t n0 = g.n[0], n1 = g.n[1];
@@ -21,10 +27,23 @@ void gather(const double *x, double *out, const block_grid &g) {
   // loop counter suits every OpenMP runtime; the unit count fits since it never
   // exceeds the element count of an array that exists.
   const long long units = static_cast<long long>(p1 * g.p[2]);
+  // Each thread asks the control at every multiple of a power of two units,
+  // counting the stretch of units before it as done, and once told to stop
+  // skips its remaining units; the calling thread (OpenMP's master) reports
+  // the progress as it counts. No barrier is added.
+  long long check_every = 1;
+  while (static_cast<std::size_t>(check_every) * len * p0 < check_elements) check_every *= 2;
+  control.set_work(static_cast<std::uint64_t>(units));
+  bool stopping = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) firstprivate(stopping)
 #endif
   for (long long u = 0; u < units; ++u) {
+    if ((u & (check_every - 1)) == 0) {
+      if (u > 0) control.advance(static_cast<std::uint64_t>(check_every));
+      stopping = control.stop_requested();
+    }
+    if (stopping) continue;
     const std::size_t ky = static_cast<std::size_t>(u) % p1, kz = static_cast<std::size_t>(u) / p1;
     const std::size_t y0 = block_start(g, 1, ky), z0 = block_start(g, 2, kz);
     double *col = out + len * p0 * static_cast<std::size_t>(u);
@@ -42,8 +61,10 @@ void gather(const double *x, double *out, const block_grid &g) {
 
 }  // namespace
 
-void patchgather(const double *x, const block_grid &g, double *patches) {
-  PATCH_DISPATCH_ROWS(g, gather, x, patches, g);
+void patchgather(const double *x, const block_grid &g, double *patches, const control *c) {
+  call_control control(c);
+  PATCH_DISPATCH_ROWS(g, gather, x, patches, g, control);
+  control.finish();
 }
 
 }  // namespace voxbox

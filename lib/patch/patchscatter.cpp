@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstdint>
 
+#include "core/call_control.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
 #include "patch/scatter_tiles.h"
@@ -95,31 +97,38 @@ void scatter_tile(const double *b, double *out, const block_grid &g, span ys, sp
 }  // namespace
 
 void patch::scatter_tiled(const double *patches, const block_grid &g, double *out, std::size_t ty,
-                          std::size_t tz) {
+                          std::size_t tz, const control *c) {
+  call_control control(c);
   ty = std::min(ty, g.n[1]);
   tz = std::min(tz, g.n[2]);
   const std::size_t tiles_y = (g.n[1] + ty - 1) / ty, tiles_z = (g.n[2] + tz - 1) / tz;
   // A signed loop counter suits every OpenMP runtime; the tile count never
   // exceeds the element count of an array that exists.
   const long long tiles = static_cast<long long>(tiles_y * tiles_z);
+  // Each tile asks the control first and, once told to stop, is skipped; the
+  // calling thread (OpenMP's master) reports the tiles done as it counts.
+  control.set_work(static_cast<std::uint64_t>(tiles));
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic) if (tiles > 1)
 #endif
   for (long long t = 0; t < tiles; ++t) {
+    if (control.stop_requested()) continue;
     const std::size_t jy = static_cast<std::size_t>(t) % tiles_y, jz = static_cast<std::size_t>(t) / tiles_y;
     const span ys{jy * ty, std::min(g.n[1], jy * ty + ty)}, zs{jz * tz, std::min(g.n[2], jz * tz + tz)};
     PATCH_DISPATCH_ROWS(g, scatter_tile, patches, out, g, ys, zs);
+    control.advance(1);
   }
+  control.finish();
 }
 
-void patchscatter(const double *patches, const block_grid &g, double *out) {
+void patchscatter(const double *patches, const block_grid &g, double *out, const control *c) {
   // Tiles of about 32 KiB of output (a first-level cache), as near square as
   // the lines allow, so that few blocks straddle two tiles.
   const std::size_t lines = std::max<std::size_t>(1, 4096 / g.n[0]);
   std::size_t side = 1;
   while ((side + 1) * (side + 1) <= lines) ++side;
   const std::size_t tz = std::min(side, g.n[2]);
-  patch::scatter_tiled(patches, g, out, lines / tz, tz);
+  patch::scatter_tiled(patches, g, out, lines / tz, tz, c);
 }
 
 }  // namespace voxbox

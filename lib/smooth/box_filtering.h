@@ -15,6 +15,10 @@
 
 #include <cstddef>
 
+namespace voxbox {
+class call_control;
+}
+
 // Vertical pass with radius r. work: m * n doubles of scratch; dst may be src.
 void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r);
@@ -23,8 +27,10 @@ void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double 
 void box_filtering_hdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r);
 
-// Vertical pass from src into dst, then horizontal pass in place, on one work array.
+// Vertical pass from src into dst, then horizontal pass in place, on one work
+// array; a control, when given, is told of the first pass (a unit of work)
+// and checked before the second.
 void box_filtering(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                   std::size_t rv, std::size_t rh);
+                   std::size_t rv, std::size_t rh, voxbox::call_control *control = nullptr);
 
 #endif

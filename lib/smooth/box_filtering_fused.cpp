@@ -4,19 +4,36 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/call_control.h"
 #include "smooth/box_columns.h"
 
+namespace {
+
+// Elements between two checks of the control, about: runs of whole groups of
+// columns, long enough that ending one costs nothing measurable.
+constexpr std::size_t run_elements = std::size_t(1) << 20;
+
+}  // namespace
+
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, box_fused_columns columns) {
+                         std::size_t rh, box_fused_columns columns, voxbox::call_control *control) {
   if (m == 0 || n == 0) return;
+  voxbox::call_control unwatched(nullptr);
+  voxbox::call_control &ctl = control ? *control : unwatched;
   rv = useful_radius(rv, m);
   rh = useful_radius(rh, n);
   // (2 rh + 2 cannot overflow: rh < n, and n columns of doubles exist.)
   const std::size_t ring_columns = std::min(2 * rh + 2, n);
   std::vector<double> ring(ring_columns * m), column_sums(fused_group * m);
   const std::vector<double> zero(m, 0.0);
-  const fused_sweep s{m, n, rv, rh, src, dst, ring.data(), ring_columns, column_sums.data(), zero.data()};
-  columns(s);
+  fused_sweep s{m, n, rv, rh, src, dst, ring.data(), ring_columns, column_sums.data(), zero.data(), 0, 0};
+  const std::size_t run = (run_elements / m / fused_group + 1) * fused_group;
+  ctl.set_work(n);
+  for (; s.first < n; s.first = s.end) {
+    s.end = n - s.first > run ? s.first + run : n;
+    columns(s);
+    ctl.step(s.end - s.first);
+  }
   // The last rh output columns: the row sums have reached column n - 1.
   auto ring_column = [&](std::size_t x) { return ring.data() + m * (x % ring_columns); };
   for (std::size_t x = n - rh; x < n; ++x)

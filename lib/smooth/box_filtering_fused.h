@@ -9,6 +9,10 @@
 
 #include <cstddef>
 
+namespace voxbox {
+class call_control;
+}
+
 // Columns whose running sums advance together: their chains of additions are
 // independent, so interleaving them hides the latency of each.
 constexpr std::size_t fused_group = 8;
@@ -23,10 +27,13 @@ struct fused_sweep {
   std::size_t ring_columns;   // min(2 rh + 2, n)
   double *column_sums;        // fused_group * m: column running sums
   const double *zero;         // m zeros: the row sums before column 0
+  std::size_t first, end;     // the columns this run covers
 };
 
-// The column loop: output columns 0 .. n - rh - 1, and the row running sums of
-// every column in the ring. One per instruction set, each with internal
+// The column loop over columns first .. end - 1, in runs that follow one
+// another from column 0 (the ring and the column sums carry over): the row
+// running sums of each column into the ring, and the output columns they
+// complete (up to n - rh - 1). One per instruction set, each with internal
 // helpers only; call the AVX2 one only where the processor has AVX2.
 void box_fused_columns_sse2(const fused_sweep &s);
 void box_fused_columns_avx2(const fused_sweep &s);
@@ -34,8 +41,9 @@ using box_fused_columns = void (*)(const fused_sweep &s);
 
 // The whole sweep over any m x n image (an empty one writes nothing) and any
 // radii, with the given column loop: allocates (min(2 rh + 2, n) + 9) * m
-// doubles (std::bad_alloc when it cannot). dst must not overlap src.
+// doubles (std::bad_alloc when it cannot). dst must not overlap src. A
+// control, when given, is checked between runs of columns.
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, box_fused_columns columns);
+                         std::size_t rh, box_fused_columns columns, voxbox::call_control *control = nullptr);
 
 #endif

@@ -135,7 +135,7 @@ void row_sums_step(std::size_t m, std::size_t r, const double *column_sums, cons
 void fused_columns(const fused_sweep &s) {
   const std::size_t m = s.m, n = s.n, rh = s.rh;
   auto ring_column = [&s](std::size_t x) { return s.ring + s.m * (x % s.ring_columns); };
-  for (std::size_t x = 0; x < n; ++x) {
+  for (std::size_t x = s.first; x < s.end; ++x) {
     const std::size_t k = x % fused_group;
     double *sums = s.column_sums + m * k;
     // Whole groups of columns first; the last few columns one by one.

@@ -2,22 +2,34 @@
 
 #include <vector>
 
+#include "core/call_control.h"
 #include "core/cpu.h"
 #include "smooth/box_filtering.h"
 #include "smooth/box_filtering_fused.h"
 
 namespace voxbox {
 
-void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
-               double *out) {
-  if (m == 0 || n == 0) return;
+namespace {
+
+void box_sums(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
+              double *out, call_control &control) {
 #if defined(__x86_64__)
-  if (cpu::has_avx2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_avx2);
-  if (cpu::has_sse2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_sse2);
+  if (cpu::has_avx2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_avx2, &control);
+  if (cpu::has_sse2()) return box_filtering_fused(m, n, out, image, rv, rh, box_fused_columns_sse2, &control);
 #endif
   // The plain passes give the same bits on a full work array.
   std::vector<double> work(m * n);
-  box_filtering(m, n, out, image, work.data(), rv, rh);
+  control.set_work(2);  // the two passes
+  box_filtering(m, n, out, image, work.data(), rv, rh, &control);
+}
+
+}  // namespace
+
+void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
+               double *out, const control *c) {
+  call_control control(c);
+  if (m > 0 && n > 0) box_sums(image, m, n, rv, rh, out, control);
+  control.finish();
 }
 
 }  // namespace voxbox

@@ -204,4 +204,22 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
   }
 }
 
+// A long image is swept in runs of columns, between which a call may be
+// stopped; the ring of row sums carries over from run to run, windows wider
+// than a run and a last group of fewer than eight columns included.
+TEST(BoxFiltering, FusedSweepInSeveralRunsMatchesThePlainPasses) {
+  const std::size_t m = 1000, n = 2501;  // three runs of about 2^20 elements
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  image src(m * n);
+  for (double &v : src) v = std::ldexp(unit(rng), int(rng() % 60) - 30);
+  for (const column_loop &loop : column_loops())
+    for (std::size_t rh : {3, 700, 1500}) {
+      SCOPED_TRACE(testing::Message() << loop.name << " rh " << rh);
+      image dst(m * n);
+      box_filtering_fused(m, n, dst.data(), src.data(), 5, rh, loop.columns);
+      EXPECT_TRUE(same_bits(dst, plain(m, n, src, 5, rh)));
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 struct adaptive_run {
   slab_mode mode = slab_mode::threads;
   std::size_t candidate_cache = adaptive_candidate_cache;
+  const voxbox::control *control = nullptr;
 };
 
 // For a region of a volume (the whole volume being one region of itself);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exp.h"
+#include "core/call_control.h"
 #include "denoise/adaptive/adaptive_distances.h"
 #include "denoise/adaptive/cached_blocks.h"
 #include "denoise/adaptive/candidate_lanes.h"
@@ -119,6 +120,10 @@ void adaptive_slab(const adaptive_slab_task *task) {
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
     for (int32_t y = t.y_first; y < y_end; y += 2)
       for (int32_t x = t.x_first; x < x_end; x += 2) {
+        if (x == t.x_first) {  // a row of centres begins: the call may stop here
+          if (t.control->stop_requested()) return;
+          t.control->advance(1);
+        }
         const std::ptrdiff_t pc = linear(x, y, z, nx, ny);
         std::fill(buffer.begin(), buffer.end(), 0.0);
         double total = 1;

@@ -30,7 +30,8 @@ double adaptive_weight(double d, double s);
 // with the largest weight (1 when none) and stores the average; with the
 // switch on it records s, or 0 when no candidate was similar. Other centres
 // store their block unfiltered and record nothing. Allocates its buffers once
-// (may throw std::bad_alloc); never calls the host.
+// (may throw std::bad_alloc); never calls the host. Stops before a row of
+// centres when the task's control asks.
 void adaptive_slab(const adaptive_slab_task *task);
 
 #endif

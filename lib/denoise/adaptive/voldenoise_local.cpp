@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/adaptive/adaptive_denoise.h"
 #include "denoise/adaptive/adaptive_slab.h"
 #include "denoise/adaptive/centre_noise.h"
@@ -26,10 +27,11 @@ int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
 void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                       const voxbox::voldenoise_local_params &params, const double *volume_max,
                       double *out, const adaptive_run &run) {
+  voxbox::call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
-  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return;
+  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return control.finish();
   const std::size_t count = static_cast<std::size_t>(nx) * ny * nz;
   // Work memory lives in vectors, released on every path. The region-sized
   // arrays are reused once their first job is done (see below), which keeps
@@ -38,6 +40,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   double region_max = 0;
   local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
+  control.check();
 
   const region_plan plan = plan_region(region, box, centre_reach(params));
   std::vector<double> centre_noise;
@@ -59,8 +62,10 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   shared.x_end = plan.x_end;
   shared.y_first = plan.y_first;
   shared.y_end = plan.y_end;
+  shared.control = &control;
   slab_accumulators acc;
   run_slabs(shared, plan.slabs, acc, adaptive_slab, run.mode);
+  control.check();
 
   std::vector<double> bias;
   if (rician) {
@@ -76,6 +81,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
     smooth_noise_map(bias.data(), smoothed, whole ? out : own_scratch.data(),
                      noise_smoothing_radius, nx, ny, nz, run.mode);
     rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode);
+    control.check();
   }
 
   // The maps are no longer needed: they receive the merged sums and covers.
@@ -97,6 +103,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
     if (t < 0) t = 0;
     out[q] = std::sqrt(t);
   });
+  control.finish();
 }
 
 void adaptive_denoise(const voxbox::volume_view &volume,
@@ -113,11 +120,15 @@ std::int64_t voxbox::voldenoise_local_halo(const voldenoise_local_params &params
 
 void voxbox::voldenoise_local_region(const volume_region &region, const volume_box &box,
                                      const voldenoise_local_params &params, double volume_max,
-                                     double *out) {
-  adaptive_denoise(region, box, params, &volume_max, out, adaptive_run{});
+                                     double *out, const control *c) {
+  adaptive_run run;
+  run.control = c;
+  adaptive_denoise(region, box, params, &volume_max, out, run);
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
-                              double *out) {
-  adaptive_denoise(volume, params, out, adaptive_run{});
+                              double *out, const control *c) {
+  adaptive_run run;
+  run.control = c;
+  adaptive_denoise(volume, params, out, run);
 }

@@ -10,8 +10,9 @@
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                       const voxbox::voldenoise_params &params, double *out, slab_mode mode);
+                       const voxbox::voldenoise_params &params, double *out, slab_mode mode,
+                       const voxbox::control *c = nullptr);
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, slab_mode mode);
+                       double *out, slab_mode mode, const voxbox::control *c = nullptr);
 
 #endif

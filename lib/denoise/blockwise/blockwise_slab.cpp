@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/exp.h"
+#include "core/call_control.h"
 #include "denoise/blockwise/bias_corrected_store.h"
 #include "denoise/blockwise/block_batch.h"
 #include "denoise/blockwise/preselect.h"
@@ -135,6 +136,10 @@ void blockwise_slab(const blockwise_slab_task *task) {
   for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
     for (int32_t y = t.y_first; y < y_end; y += 2)
       for (int32_t x = t.x_first; x < x_end; x += 2) {
+        if (x == t.x_first) {  // a row of centres begins: the call may stop here
+          if (t.control->stop_requested()) return;
+          t.control->advance(1);
+        }
         const std::ptrdiff_t p = linear(x, y, z, nx, ny);
         std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
         const double mc = t.mean_map[p], vc = t.variance_map[p];

@@ -16,7 +16,8 @@ struct blockwise_slab_task : slab_task {
 // its own block with the largest weight (1 when none) and stores the average
 // with the bias 2*h*h removed when the switch is on; other centres store their
 // own block unfiltered. Allocates its scratch once (may throw
-// std::bad_alloc); never calls the host.
+// std::bad_alloc); never calls the host. Stops before a row of centres when
+// the task's control asks.
 void blockwise_slab(const blockwise_slab_task *task);
 
 #endif

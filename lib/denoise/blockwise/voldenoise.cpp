@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "core/call_control.h"
 #include "denoise/blockwise/blockwise_denoise.h"
 #include "denoise/blockwise/blockwise_slab.h"
 #include "denoise/shared/local_maps.h"
@@ -9,15 +10,18 @@
 #include "voxbox/denoise.h"
 
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                       const voxbox::voldenoise_params &params, double *out, slab_mode mode) {
+                       const voxbox::voldenoise_params &params, double *out, slab_mode mode,
+                       const voxbox::control *c) {
+  voxbox::call_control control(c);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz;
-  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return;
+  if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return control.finish();
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
   work_array mean(n), variance(n);
   local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, mode);
   local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), mode);
+  control.check();
 
   const region_plan plan = plan_region(region, box, params.block_radius);
   blockwise_slab_task shared{};
@@ -35,8 +39,10 @@ void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume
   shared.x_end = plan.x_end;
   shared.y_first = plan.y_first;
   shared.y_end = plan.y_end;
+  shared.control = &control;
   slab_accumulators acc;
   run_slabs(shared, plan.slabs, acc, blockwise_slab, mode);
+  control.check();
 
   // The maps are done with: they receive the merged estimate sums and covers.
   double *sum = mean.data(), *cover = variance.data();
@@ -44,11 +50,12 @@ void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume
   for_each_box_voxel(region, box, mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
     out[q] = cover[p] == 0 ? volume.data[p] : sum[p] / cover[p];
   });
+  control.finish();
 }
 
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, slab_mode mode) {
-  blockwise_denoise(whole_region(volume), whole_box(volume), params, out, mode);
+                       double *out, slab_mode mode, const voxbox::control *c) {
+  blockwise_denoise(whole_region(volume), whole_box(volume), params, out, mode, c);
 }
 
 std::int64_t voxbox::voldenoise_halo(const voldenoise_params &params) {
@@ -57,10 +64,11 @@ std::int64_t voxbox::voldenoise_halo(const voldenoise_params &params) {
 }
 
 void voxbox::voldenoise_region(const volume_region &region, const volume_box &box,
-                               const voldenoise_params &params, double *out) {
-  blockwise_denoise(region, box, params, out, slab_mode::threads);
+                               const voldenoise_params &params, double *out, const control *c) {
+  blockwise_denoise(region, box, params, out, slab_mode::threads, c);
 }
 
-void voxbox::voldenoise(const volume_view &volume, const voldenoise_params &params, double *out) {
-  blockwise_denoise(volume, params, out, slab_mode::threads);
+void voxbox::voldenoise(const volume_view &volume, const voldenoise_params &params, double *out,
+                        const control *c) {
+  blockwise_denoise(volume, params, out, slab_mode::threads, c);
 }

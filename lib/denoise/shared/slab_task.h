@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace voxbox {
+class call_control;
+}
+
 // One slab's work: the call's volume, maps and sizes, the same for every
 // slab, and the slab's own slices and accumulator window, which
 // run_slab_workers (slab_workers.h) sets. Each denoiser's task extends it
@@ -27,6 +31,10 @@ struct slab_task {
   int32_t end_slice;     // one past the slab's last slice
   double *estimate_sum;  // this slab's window of slices (slab_accumulators.h)
   double *cover_count;   // same window
+  // The call's control, shared by every slab: asked before each row of
+  // block centres and told that it begins. Null in `shared` when no one
+  // watches the call.
+  voxbox::call_control *control;
 };
 
 // Eight slabs, or one per slice when there are fewer slices: further slabs

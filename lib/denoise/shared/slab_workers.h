@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_accumulators.h"
 #include "denoise/shared/slab_mode.h"
 #include "denoise/shared/slab_task.h"
@@ -16,19 +17,29 @@
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
 // it, sets first_slice/end_slice from the slab's centre slices in `acc`
-// (prepared for the same S slabs, nz and f; see slab_accumulators.h) and
-// points estimate_sum/cover_count at that slab's window, then starts
+// (prepared for the same S slabs, nz and f; see slab_accumulators.h), points
+// estimate_sum/cover_count at that slab's window and control at
+// shared.control (one of its own when that is null), then starts
 // worker(&task_i), which finds the window zeroed.
 // The worker must not call the host. It may throw (e.g. std::bad_alloc for
 // its block buffer): the exception is caught on its thread and, after every
 // thread has been joined, the first one in slab order is rethrown on the
 // calling thread. A thread that cannot be started has its slab run on the
-// calling thread at once. Returns when every slab is done.
+// calling thread at once. Returns when every slab is done or stopped, the
+// calling thread reporting the control's progress (rows of block centres)
+// meanwhile; the caller then asks the control whether the call stopped.
 template <class Task>
 void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
                       void (*worker)(const Task *), slab_mode mode = slab_mode::threads) {
   std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
+  // Workers always get a control: a task made without one gets one nobody watches.
+  voxbox::call_control unwatched(nullptr);
+  voxbox::call_control &control = shared.control ? *shared.control : unwatched;
+  // Rows of block centres: the unit of progress.
+  const int32_t y_end = std::min(shared.y_end, shared.ny);
+  const std::uint64_t rows_per_slice = y_end > shared.y_first ? std::uint64_t(y_end - shared.y_first + 1) / 2 : 0;
+  std::uint64_t centre_rows = 0;
   for (int32_t i = 0; i < slabs; ++i) {
     const slab_window b = acc.centres[i];
     Task &t = tasks[i];
@@ -36,7 +47,11 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     t.end_slice = b.first + b.count;
     t.estimate_sum = acc.slab_sum(i);
     t.cover_count = acc.slab_cover(i);
+    t.control = &control;
+    centre_rows += std::uint64_t((b.count + 1) / 2) * rows_per_slice;
   }
+  control.set_work(centre_rows);
+  voxbox::worker_watch watch(slabs);
   auto run_one = [&](int32_t i) {
     try {
       std::fill(acc.slab_sum(i), acc.slab_sum(i) + acc.window_size(i), 0.0);
@@ -45,6 +60,7 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     } catch (...) {
       errors[i] = std::current_exception();
     }
+    watch.done();
   };
   {
     std::vector<std::thread> threads;
@@ -69,6 +85,7 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
       }
       run_one(i);
     }
+    watch.wait(control);
   }
   for (const std::exception_ptr &e : errors)
     if (e) std::rethrow_exception(e);

@@ -1,0 +1,62 @@
+function test_interrupt ()
+  % TEST_INTERRUPT  Ctrl-C in the real host. A second octave-cli runs long
+  % voldenoise_local calls inside try/catch and gets SIGINT about 2 s in: the
+  % call under way ends within 0.5 s with voldenoise_local:interrupted, the
+  % script catches it, and the session goes on to its next command.
+  toolbox = fileparts (which ('voldenoise_local'));
+  work = tempname ();
+  mkdir (work);
+  child = fullfile (work, 'child.m');
+  out = fullfile (work, 'out.txt');
+  cleanup = onCleanup (@() remove_files (work, {child, out}));
+
+  % Calls one after another, so that however fast the machine, one of them
+  % is under way when the signal comes.
+  fid = fopen (child, 'w');
+  fprintf (fid, '%s\n', ...
+    sprintf ('addpath (''%s'');', toolbox), ...
+    'V = 50 + 10 * rand (128, 128, 128);', ...
+    'printf (''started\n''); fflush (stdout);', ...
+    'try', ...
+    '  for k = 1:20, voldenoise_local (V, 5, 1, 1); end', ...
+    '  printf (''finished\n'');', ...
+    'catch err', ...
+    '  printf (''identifier %s\n'', err.identifier);', ...
+    'end', ...
+    'printf (''returned %.6f\n'', time ());', ...
+    'printf (''next %d\n'', 6 * 7);');
+  fclose (fid);
+
+  % The shell starts the session, waits for the calls to begin, waits 2 s
+  % more and prints the time at which it sends SIGINT.
+  octave = fullfile (OCTAVE_HOME (), 'bin', 'octave-cli');
+  command = sprintf (['"%s" --norc --quiet --no-window-system "%s" > "%s" 2>&1 & pid=$!; ', ...
+                      'n=0; until grep -q started "%s" || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done; ', ...
+                      'sleep 2; date +%%s.%%N; kill -INT $pid; wait $pid'], octave, child, out, out);
+  [status, sent] = system (command);
+  text = fileread (out);
+  check (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
+  identifier = regexp (text, 'identifier (\S+)', 'tokens', 'once');
+  check (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
+  check (strcmp (identifier{1}, 'voldenoise_local:interrupted'), ['caught ' identifier{1}]);
+  next = regexp (text, 'next (\d+)', 'tokens', 'once');
+  check (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
+  returned = regexp (text, 'returned (\S+)', 'tokens', 'once');
+  delay = str2double (returned{1}) - str2double (strtrim (sent));
+  check (delay >= 0 && delay < 0.5, sprintf ('the call ended %.3f s after the signal', delay));
+end
+
+function check (condition, what)
+  if (! condition)
+    error ('test_interrupt:failed', '%s', what);
+  end
+end
+
+function remove_files (folder, files)
+  for k = 1:numel (files)
+    if (exist (files{k}, 'file'))
+      delete (files{k});
+    end
+  end
+  rmdir (folder);
+end
