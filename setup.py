@@ -74,14 +74,15 @@ class build_isa_ext(build_ext):
 
 def extension():
     sources = [s for s in library_sources() if isa_of(s) is None or on_x86_64()]
-    binding = ["python/src/arguments.cpp", "python/src/routines.cpp", "python/src/chunked.cpp",
-               "python/src/module.cpp"]
+    binding = ["python/src/arguments.cpp", "python/src/interruptible.cpp", "python/src/routines.cpp",
+               "python/src/chunked.cpp", "python/src/module.cpp"]
     return Extension(
         "voxbox._core",
         sources=binding + sources,
         include_dirs=["include", "lib", ".", pybind11.get_include()],
-        # A changed header rebuilds the extension.
-        depends=sorted(glob.glob("python/src/*.h") + glob.glob("include/voxbox/*.h")
+        # A changed header or source list rebuilds the extension.
+        depends=["setup.py", "cmake/sources.cmake"]
+        + sorted(glob.glob("python/src/*.h") + glob.glob("include/voxbox/*.h")
                        + glob.glob("lib/**/*.h", recursive=True) + glob.glob("lib/**/*.inc", recursive=True)),
         language="c++",
         extra_compile_args=COMPILE_FLAGS,

@@ -37,13 +37,13 @@ PYBIND11_MODULE(_core, m) {
       raise_refusal(e);
     }
   });
-  m.def("patchgather", &voxbox_python::patchgather);
-  m.def("patchscatter", &voxbox_python::patchscatter);
-  m.def("patchtally", &voxbox_python::patchtally);
-  m.def("windowsum", &voxbox_python::windowsum);
-  m.def("eigpairfield", &voxbox_python::eigpairfield);
-  m.def("voldenoise", &voxbox_python::voldenoise);
-  m.def("voldenoise_local", &voxbox_python::voldenoise_local);
+  m.def("patchgather", &voxbox_python::patchgather, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("patchscatter", &voxbox_python::patchscatter, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("patchtally", &voxbox_python::patchtally, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("windowsum", &voxbox_python::windowsum, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("voldenoise", &voxbox_python::voldenoise, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("descriptions"), py::arg("progress") = py::none());
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
   // voxbox.dask's entry points.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "arguments.h"
+#include "interruptible.h"
 #include "voxbox/denoise.h"
 #include "voxbox/eigpair.h"
 #include "voxbox/patch.h"
@@ -28,69 +29,66 @@ py::object run(const char *routine, Body &&body) {
   }
 }
 
-// Runs the library's computation without the GIL; the arguments' arrays stay
-// referenced by the caller's frame throughout.
-template <class Compute>
-void without_gil(Compute &&compute) {
-  py::gil_scoped_release released;
-  compute();
-}
-
 std::vector<std::size_t> grid_extents(const voxbox::block_grid &g, std::size_t dims) {
   return std::vector<std::size_t>(g.n, g.n + dims);
 }
 
 }  // namespace
 
-py::object patchgather(const py::sequence &descriptions) {
+py::object patchgather(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "patchgather";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
     const voxbox::patchgather_call c = voxbox::check_patchgather(a.data(), a.count(), 1);
     result out = new_result(routine, {c.rows, c.cols});
     double *o = out.mutable_data();
-    without_gil([&] { voxbox::patchgather(c.x, c.grid, o); });
+    run_interruptible([&](const voxbox::control *ctl) { voxbox::patchgather(c.x, c.grid, o, ctl); },
+                      progress);
     return py::object(std::move(out));
   });
 }
 
-py::object patchscatter(const py::sequence &descriptions) {
+py::object patchscatter(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "patchscatter";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
     const voxbox::patchscatter_call c = voxbox::check_patchscatter(a.data(), a.count(), 1);
     result out = new_result(routine, grid_extents(c.grid, c.dims));
     double *o = out.mutable_data();
-    without_gil([&] { voxbox::patchscatter(c.patches, c.grid, o); });
+    run_interruptible([&](const voxbox::control *ctl) { voxbox::patchscatter(c.patches, c.grid, o, ctl); },
+                      progress);
     return py::object(std::move(out));
   });
 }
 
-py::object patchtally(const py::sequence &descriptions) {
+py::object patchtally(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "patchtally";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
     const voxbox::patchtally_call c = voxbox::check_patchtally(a.data(), a.count(), 1);
     result out = new_result(routine, grid_extents(c.grid, c.dims));
     double *o = out.mutable_data();
-    without_gil([&] { voxbox::patchtally(c.grid, o); });
+    run_interruptible([&](const voxbox::control *ctl) { voxbox::patchtally(c.grid, o, ctl); }, progress);
     return py::object(std::move(out));
   });
 }
 
-py::object windowsum(const py::sequence &descriptions) {
+py::object windowsum(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "windowsum";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
     const voxbox::windowsum_call c = voxbox::check_windowsum(a.data(), a.count(), 1);
     result out = new_result(routine, {c.m, c.n});
     double *o = out.mutable_data();
-    if (c.image) without_gil([&] { voxbox::windowsum(c.image, c.m, c.n, c.rv, c.rh, o); });
+    if (c.image)
+      run_interruptible(
+          [&](const voxbox::control *ctl) { voxbox::windowsum(c.image, c.m, c.n, c.rv, c.rh, o, ctl); },
+          progress);
     return py::object(std::move(out));
   });
 }
 
-py::object eigpairfield(const py::sequence &descriptions) {
+py::object eigpairfield(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "eigpairfield";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
@@ -102,32 +100,38 @@ py::object eigpairfield(const py::sequence &descriptions) {
     c.field.vy = vy.mutable_data();
     c.field.vz = vz.mutable_data();
     c.field.value = value.mutable_data();
-    without_gil([&] { voxbox::eigpairfield(c.field, c.cap, c.tolerance); });
+    run_interruptible(
+        [&](const voxbox::control *ctl) { voxbox::eigpairfield(c.field, c.cap, c.tolerance, ctl); },
+        progress);
     return py::object(py::make_tuple(vx, vy, vz, value));
   });
 }
 
-py::object voldenoise(const py::sequence &descriptions) {
+py::object voldenoise(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "voldenoise";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
     const voxbox::voldenoise_call c = voxbox::check_voldenoise(a.data(), a.count(), 1);
     result out = new_result(routine, a.args[0].extents);
     double *o = out.mutable_data();
-    if (c.volume.data) without_gil([&] { voxbox::voldenoise(c.volume, c.params, o); });
+    if (c.volume.data)
+      run_interruptible([&](const voxbox::control *ctl) { voxbox::voldenoise(c.volume, c.params, o, ctl); },
+                        progress);
     return py::object(std::move(out));
   });
 }
 
-py::object voldenoise_local(const py::sequence &descriptions) {
+py::object voldenoise_local(const py::sequence &descriptions, const py::object &progress) {
   const char *routine = "voldenoise_local";
   return run(routine, [&] {
     const arguments a = read_arguments(descriptions);
-    const voxbox::voldenoise_local_call c =
-        voxbox::check_voldenoise_local(a.data(), a.count(), 1);
+    const voxbox::voldenoise_local_call c = voxbox::check_voldenoise_local(a.data(), a.count(), 1);
     result out = new_result(routine, a.args[0].extents);
     double *o = out.mutable_data();
-    if (c.volume.data) without_gil([&] { voxbox::voldenoise_local(c.volume, c.params, o); });
+    if (c.volume.data)
+      run_interruptible(
+          [&](const voxbox::control *ctl) { voxbox::voldenoise_local(c.volume, c.params, o, ctl); },
+          progress);
     return py::object(std::move(out));
   });
 }

@@ -12,13 +12,13 @@ namespace py = pybind11;
 
 // Each returns its result in Octave's extents (eigpairfield a tuple of four);
 // the package's wrappers give them the caller's shape.
-py::object patchgather(const py::sequence &descriptions);
-py::object patchscatter(const py::sequence &descriptions);
-py::object patchtally(const py::sequence &descriptions);
-py::object windowsum(const py::sequence &descriptions);
-py::object eigpairfield(const py::sequence &descriptions);
-py::object voldenoise(const py::sequence &descriptions);
-py::object voldenoise_local(const py::sequence &descriptions);
+py::object patchgather(const py::sequence &descriptions, const py::object &progress);
+py::object patchscatter(const py::sequence &descriptions, const py::object &progress);
+py::object patchtally(const py::sequence &descriptions, const py::object &progress);
+py::object windowsum(const py::sequence &descriptions, const py::object &progress);
+py::object eigpairfield(const py::sequence &descriptions, const py::object &progress);
+py::object voldenoise(const py::sequence &descriptions, const py::object &progress);
+py::object voldenoise_local(const py::sequence &descriptions, const py::object &progress);
 
 }  // namespace voxbox_python
 

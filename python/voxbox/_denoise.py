@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Optional
+from typing import Callable, Optional
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -12,7 +12,8 @@ from ._arguments import describe_all
 
 
 def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
-               sigma: Optional[ArrayLike] = None, rician: ArrayLike = False) -> np.ndarray:
+               sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
+               progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Blockwise non-local-means denoising of a 3-D volume for a known noise level.
 
     Compares the block of (2f+1)^3 voxels around every second voxel (along
@@ -44,6 +45,10 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         Magnitude (Rician) data: blocks are averaged as squares and the noise
         bias 2 sigma^2 removed before the square root. Off by default (the
         Gaussian model); numbers are truncated toward zero, above 0 is on.
+    progress : callable, optional
+        Called with the share of the work done (above 0, up to 1) about every
+        50 ms while the call runs, and with 1.0 once when it completes, on
+        the calling thread. An exception it raises stops the call.
 
     Returns
     -------
@@ -62,6 +67,8 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         ``voldenoise:invalidRicianSwitch``, ``voldenoise:invalidNoiseLevel``.
     VoxboxMemoryError
         ``voldenoise:outOfMemory``.
+    KeyboardInterrupt
+        Ctrl-C stops the call within about 50 ms; nothing is returned.
 
     Notes
     -----
@@ -81,12 +88,13 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     True
     """
     args = describe_all([volume, search_radius, block_radius, sigma, rician])
-    out = _core.voldenoise(args)
+    out = _core.voldenoise(args, progress)
     return out.reshape(args[0][4].shape, order="F")
 
 
 def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
-                     rician: ArrayLike = False) -> np.ndarray:
+                     rician: ArrayLike = False, *,
+                     progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
 
     Like :func:`voldenoise`, but every block centre takes its filtering
@@ -107,6 +115,10 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     rician : bool or scalar, default False
         Magnitude (Rician) data, such as MR magnitude images. Off by default
         (the Gaussian model); numbers are truncated toward zero, above 0 is on.
+    progress : callable, optional
+        Called with the share of the work done (above 0, up to 1) about every
+        50 ms while the call runs, and with 1.0 once when it completes, on
+        the calling thread. An exception it raises stops the call.
 
     Returns
     -------
@@ -125,6 +137,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         ``voldenoise_local:invalidNumberOfInputs``.
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
+    KeyboardInterrupt
+        Ctrl-C stops the call within about 50 ms; nothing is returned.
 
     Notes
     -----
@@ -143,5 +157,5 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     (24, 24, 12)
     """
     args = describe_all([volume, search_radius, block_radius, rician])
-    out = _core.voldenoise_local(args)
+    out = _core.voldenoise_local(args, progress)
     return out.reshape(args[0][4].shape, order="F")

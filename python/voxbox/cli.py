@@ -26,6 +26,7 @@ import numpy as np
 from . import _denoise
 from ._errors import VoxboxError
 
+EXIT_INTERRUPTED = 130  # as a shell reports a command stopped by SIGINT
 EXIT_BAD_INPUT = 2
 NIFTI_SUFFIXES = (".nii.gz", ".nii")
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
@@ -72,6 +73,8 @@ def build_parser() -> argparse.ArgumentParser:
     d.add_argument("--dtype", choices=DTYPES, default="float32",
                    help="data type of the output file (default float32); integer types are "
                         "written with a scale factor (NIfTI output only)")
+    d.add_argument("--quiet", action="store_true",
+                   help="no progress bar (one is shown on stderr for runs over a second)")
     big = d.add_argument_group(
         "volumes beyond one machine",
         "Chunk by chunk through voxbox.dask, with the same bits as the whole call. IN and OUT may "
@@ -87,7 +90,6 @@ def build_parser() -> argparse.ArgumentParser:
                      help="start a local dask.distributed cluster of N worker processes")
     big.add_argument("--scheduler", metavar="ADDRESS",
                      help="run on a running dask.distributed cluster, e.g. tcp://10.0.0.5:8786")
-    big.add_argument("--quiet", action="store_true", help="no progress bar")
     return parser
 
 
@@ -161,16 +163,40 @@ def write_volume(path: str, image, data: np.ndarray, dtype: str) -> None:
         raise
 
 
-def _denoiser(args: argparse.Namespace, module):
+class ProgressBar:
+    """A bar on stderr for a call that reports its share done; shown once the call
+    has run for `after` seconds, so short calls print nothing."""
+
+    WIDTH = 30
+
+    def __init__(self, label: str, after: float = 1.0, out=None) -> None:
+        self.label, self.after, self.out = label, after, out or sys.stderr
+        self.start = time.perf_counter()
+        self.shown = False
+
+    def __call__(self, share: float) -> None:
+        seconds = time.perf_counter() - self.start
+        if not self.shown and seconds < self.after:
+            return
+        self.shown = True
+        filled = int(share * self.WIDTH)
+        self.out.write(f"\r{self.label} [{'#' * filled}{' ' * (self.WIDTH - filled)}] "
+                       f"{100 * share:5.1f}% {seconds:6.1f} s")
+        if share >= 1.0:
+            self.out.write("\n")
+        self.out.flush()
+
+
+def _denoiser(args: argparse.Namespace, module, **extra):
     """The call on a volume, and how it is described."""
     if args.method == "blockwise":
         how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={args.sigma:g}"
         call = lambda v: module.voldenoise(v, args.search_radius, args.block_radius,  # noqa: E731
-                                           args.sigma, args.rician)
+                                           args.sigma, args.rician, **extra)
     else:
         how = f"voldenoise_local (v={args.search_radius}, f={args.block_radius}"
         call = lambda v: module.voldenoise_local(v, args.search_radius,  # noqa: E731
-                                                 args.block_radius, args.rician)
+                                                 args.block_radius, args.rician, **extra)
     return call, how + (", rician)" if args.rician else ", gaussian)")
 
 
@@ -187,7 +213,8 @@ def denoise(args: argparse.Namespace) -> str:
             or chunked.is_zarr(args.input) or chunked.is_zarr(args.output)):
         return denoise_chunked(args, chunked)
     image, volume = read_volume(args.input)
-    call, how = _denoiser(args, _denoise)
+    bar = None if args.quiet else ProgressBar("voldenoise" if args.method == "blockwise" else "voldenoise_local")
+    call, how = _denoiser(args, _denoise, progress=bar)
     start = time.perf_counter()
     out = call(volume)
     seconds = time.perf_counter() - start
@@ -254,3 +281,6 @@ def main(argv: Optional[List[str]] = None) -> int:
     except VoxboxError as e:
         print(f"voxbox: error: {e} ({e.identifier})", file=sys.stderr)
         return EXIT_BAD_INPUT
+    except KeyboardInterrupt:
+        print("\nvoxbox: interrupted", file=sys.stderr)
+        return EXIT_INTERRUPTED

@@ -1,0 +1,68 @@
+"""Stopping and watching a long call: Ctrl-C raises KeyboardInterrupt while the call runs,
+and a progress callable sees the share done rise to 1.0 once."""
+
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
+import numpy as np
+import pytest
+
+import voxbox
+from conftest import bits
+
+CHILD = textwrap.dedent("""
+    import sys, time
+    import numpy as np
+    import voxbox
+    volume = 50 + 10 * np.random.default_rng(0).random((128, 128, 128))
+    print("started", flush=True)
+    try:
+        for _ in range(20):
+            voxbox.voldenoise_local(volume, 5, 1, True)
+        print("finished", flush=True)
+    except KeyboardInterrupt:
+        print(f"interrupted {time.time():.6f}", flush=True)
+    print(f"next {6 * 7}", flush=True)
+""")
+
+
+def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on():
+    child = subprocess.Popen([sys.executable, "-c", CHILD], stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "started"
+        time.sleep(2)
+        sent = time.time()
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    lines = out.split()
+    assert "interrupted" in lines, out
+    assert float(lines[lines.index("interrupted") + 1]) - sent < 0.5
+    assert "next" in lines and lines[lines.index("next") + 1] == "42", out
+
+
+@pytest.mark.parametrize("call", [
+    lambda v, p: voxbox.voldenoise(v, 2, 1, 5.0, progress=p),
+    lambda v, p: voxbox.voldenoise_local(v, 2, 1, True, progress=p),
+])
+def test_progress_rises_to_one_once_and_leaves_the_bits_alone(rng, call):
+    volume = 100 + 5 * rng.standard_normal((40, 40, 24))
+    shares = []
+    watched = call(volume, shares.append)
+    assert shares and shares[-1] == 1.0 and shares.count(1.0) == 1
+    assert all(0 < a <= b for a, b in zip(shares, shares[1:]))
+    assert np.array_equal(bits(watched), bits(call(volume, None)))
+
+
+def test_an_error_in_the_progress_callable_stops_the_call():
+    volume = 50 + 10 * np.random.default_rng(1).random((96, 96, 64))
+
+    def refuse(share):
+        raise RuntimeError(f"stop at {share}")
+
+    with pytest.raises(RuntimeError, match="stop at"):
+        voxbox.voldenoise_local(volume, 5, 1, progress=refuse)
