@@ -140,7 +140,8 @@ def test_refused_with_identifier_and_message(routine, reason, call, number):
                                      "eigpairfield", "voldenoise", "voldenoise_local"])
 def test_every_documented_identifier_is_drawn(routine):
     drawn = {f"{r}:{why}" for r, why, _, _ in CASES if r == routine} | set(MEMORY_CASES)
-    reachable = {i for i in help_errors(routine) if not i.endswith(":tooManyOutputs")}
+    # Output counts are the host's; a stopped call raises KeyboardInterrupt here (test_interrupt.py).
+    reachable = {i for i in help_errors(routine) if not i.endswith((":tooManyOutputs", ":interrupted"))}
     assert reachable <= drawn
 
 
