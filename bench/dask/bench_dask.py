@@ -58,10 +58,15 @@ def main():
                                       dashboard_address=None) as cluster, \
                 distributed.Client(cluster) as client:
             for name, a in routines:
-                with warnings.catch_warnings():
-                    warnings.simplefilter("ignore", vd.ChunkingWarning)
-                    graph = getattr(vd, name)(da.from_array(volume, chunks=args.chunk), *a)
-                seconds, out = best(lambda: client.compute(graph).result(), args.repeat)
+                def run():
+                    # A graph of its own each time (a random name for the input, so
+                    # new keys): a repeat must not find the last run's results.
+                    with warnings.catch_warnings():
+                        warnings.simplefilter("ignore", vd.ChunkingWarning)
+                        graph = getattr(vd, name)(da.from_array(volume, chunks=args.chunk, name=False), *a)
+                    return client.compute(graph).result()
+
+                seconds, out = best(run, args.repeat)
                 assert np.array_equal(out.view(np.uint64), eager[name][1].view(np.uint64)), name
                 lazy[name, workers] = seconds
     for name, _ in routines:
