@@ -158,3 +158,41 @@ def test_chunked_refusals(tmp_path, nifti, options, said):
     run = run_cli("denoise", nifti, tmp_path / "out.zarr", *options)
     assert run.returncode == 2 and said in run.stderr and "Traceback" not in run.stderr
     assert not (tmp_path / "out.zarr").exists()
+
+
+def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
+    import signal
+    import time
+
+    path = tmp_path / "big.nii"
+    nib.save(nib.Nifti1Image((50 + 10 * rng.random((128, 128, 96))).astype(np.float32), AFFINE), path)
+    out = tmp_path / "out.nii.gz"
+    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), "--rician"],
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        time.sleep(3)
+        child.send_signal(signal.SIGINT)
+        _, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    assert child.returncode == 130, err
+    assert "interrupted" in err
+    assert sorted(os.listdir(tmp_path)) == [path.name]
+
+
+@pytest.mark.parametrize("after, shares, shown", [
+    (0.0, [0.25, 1.0], ["25.0%", "100.0%"]),
+    (3600.0, [0.25, 1.0], []),  # a short call shows no bar
+])
+def test_progress_bar(after, shares, shown):
+    import io
+
+    from voxbox.cli import ProgressBar
+
+    out = io.StringIO()
+    bar = ProgressBar("voldenoise", after=after, out=out)
+    for share in shares:
+        bar(share)
+    text = out.getvalue()
+    assert [s for s in shown if s in text] == shown
+    assert text.endswith("\n") == bool(shown)
