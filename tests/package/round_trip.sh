@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Octave package's round trip: installs TARBALL (scripts/package.sh) into a
 # temporary prefix, loads it and runs every routine's in-file tests against
-# the installed modules, never the build tree. Prints one line "PASS ..." or
+# the installed modules, never the build tree, and checks that Ctrl-C reaches
+# them. Prints one line "PASS ..." or
 # "FAIL ..." for the install and for each routine; exit status 1 on a failure.
 #   bash tests/package/round_trip.sh [--with-make | --without-make] build/voxbox-<version>.tar.gz
 # --without-make hides make, as on a machine with only octave and
@@ -37,4 +38,5 @@ cd "$prefix"   # neither the sources nor a build tree on the path
 octave-cli --norc --quiet --no-window-system --eval "
   addpath ('$here', '$root/tests/octave');
   load_installed_package ('$tarball', '$prefix', '$how');
+  interrupt_installed ();
   run_in_file_tests (${names%, });"
