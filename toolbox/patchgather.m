@@ -28,6 +28,9 @@
 %   in parallel over block positions (OpenMP); the result does not
 %   depend on the thread count.
 %
+%   Range: X may hold any doubles; NaN, Inf and -0 are copied as they are.
+%   Peak memory in Octave: X and twice P (Octave copies a result on return).
+%
 %   Example:
 %     X = reshape(1:25, 5, 5);
 %     P = patchgather(X, [2 2], [2 2]);   % 4 x 9

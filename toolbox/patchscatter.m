@@ -27,6 +27,12 @@
 %   Parts of Y are summed in parallel (OpenMP); the result does not depend
 %   on the thread count.
 %
+%   Range: B may hold any doubles, but the sums where blocks overlap must stay
+%   below the largest double (about 1.8e308) in magnitude, else they are Inf
+%   (NaN where +Inf and -Inf meet). A NaN or Inf in B reaches only the
+%   element of Y it is added to.
+%   Peak memory in Octave: B and twice Y (Octave copies a result on return).
+%
 %   Example:
 %     X = magic(6);
 %     P = patchgather(X, [2 2], [2 2]);
@@ -73,6 +79,11 @@
 %! assert (patchscatter (patchgather (Z, [2 2], [2 2]), [6 6], [2 2], [2 2]), Z);
 %! W = rand (4, 6, 3);
 %! assert (patchscatter (patchgather (W, [2 3 3], [2 3 3]), [4 6 3], [2 3 3], [2 3 3]), W);
+%!test  # a NaN reaches only its own element; sums beyond the largest double are Inf
+%! B = ones (4, 16);
+%! B(1, 1) = NaN;
+%! assert (find (isnan (patchscatter (B, [5 5], [2 2]))), 1);
+%! assert (patchscatter (1e308 * ones (4, 16), [5 5], [2 2])([1 2]), [1e308 Inf]);
 %!assert (patchscatter (1:25, [5 5 1], [1 1 1.5]), reshape (1:25, 5, 5))  # three extents, the host keeps two
 %!assert (patchscatter (1:9, [5 5], [1 1], [3 3]),
 %!        [1 0 0 4 7; 0 0 0 0 0; 0 0 0 0 0; 2 0 0 5 8; 3 0 0 6 9])  # gaps between blocks stay zero

@@ -20,6 +20,9 @@
 %   one multiplication per element, plus outsize(1) + outsize(2) + outsize(3)
 %   counters of scratch; memory for C.
 %
+%   Range: any grid that passes the checks; the counts are whole numbers and
+%   exact. Peak memory in Octave: twice C (Octave copies a result on return).
+%
 %   Example:
 %     patchtally([5 5], [2 2], [2 2])   % 1 in most places, 2 in row and
 %                                       % column 4, 4 at (4, 4)

@@ -38,6 +38,24 @@
 %   suit most volumes; F = 2 helps at high noise. V = 0 returns the input (up
 %   to rounding).
 %
+%   Range: a centre whose local mean is not above 1e-5 is left as it is, so
+%   zero, negative and near-zero regions pass unfiltered (add an offset to
+%   filter them). Voxel differences must stay below about 1e152 in magnitude
+%   (their squares are summed over a block): larger ones leave centres
+%   unfiltered, and values beyond about 1e307 overflow to Inf. With RICIAN on
+%   the voxels themselves are squared: keep |VOLUME| below about 1e152, beyond
+%   which OUT holds Inf or 0. A NaN or Inf voxel keeps its value in OUT (with
+%   RICIAN on, NaN gives 0 and -Inf gives Inf); with F of 2 or more it also
+%   spoils voxels up to V+2F away (NaN, or with RICIAN on wrong values):
+%   replace such voxels first.
+%
+%   Small values: the bound 1e-5 is absolute, so data scaled to [0, 1] with
+%   little noise (standard deviation below about 3e-3, variance below 1e-5)
+%   passes almost unfiltered. Scale it up, with H: voldenoise (1024*VOLUME, V,
+%   F, 1024*H, RICIAN) / 1024. A power of two changes no bit of the result
+%   except through the centres it lifts above 1e-5; other factors agree only
+%   approximately (about 1e-15 relative in a test), not bit for bit.
+%
 %   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each candidate
 %   that passes the mean/variance test costs two passes over (2F+1)^3 voxels.
 %   Up to 8 threads, one per slab of slices; the statistics maps, the merge
@@ -45,8 +63,11 @@
 %   does not depend on the thread count. Memory: besides the input, the
 %   output, two statistics maps of the volume's size, and the block estimates
 %   and cover counts of every slab's slices (slabs overlap by the blocks that
-%   reach across), about 2*(nz + 8*(2F-1))/nz volumes: some 5.5 volumes in all
-%   for a 96x96x64 volume with F = 1.
+%   reach across), about 2*(nz + 8*(2F-1))/nz volumes: some 5.25 volumes
+%   besides the input for a 96x96x64 volume with F = 1.
+%   Peak memory in Octave: the input and that work, OUT included (6.2 volumes
+%   in all measured for 384x384x64, F = 1); Octave's copy of OUT on return
+%   comes after the work memory is freed, so it does not raise the peak.
 %
 %   Ctrl-C stops a call in GNU Octave within a fraction of a second: it ends
 %   with the error voldenoise:interrupted and returns nothing.
@@ -86,6 +107,22 @@
 %!assert (voldenoise (V, 0, 1, 5, 0), V, 1e-12)
 %!assert (size (voldenoise (V(:, :, 4), 2, 1, 5, 0)), [12 10])  # a 2-D array is one slice
 %!assert (size (voldenoise (zeros (3, 0, 2), 2, 1, 5, 0)), [3 0 2])
+%!test  # noise of variance below 1e-5 passes unfiltered; scaled up it is filtered
+%! randn ('seed', 2);
+%! X = 0.5 + 1e-3 * randn (12, 12, 12);
+%! assert (voldenoise (X, 2, 1, 1e-3, 0), X);
+%! Y = voldenoise (1024 * X, 2, 1, 1.024, 0) / 1024;
+%! assert (std (Y(:) - 0.5) < std (X(:) - 0.5) / 2);
+%!test  # above the floor, scaling by a power of two changes no bit
+%! for rician = [0 1]
+%!   assert (voldenoise (8 * V, 2, 1, 40, rician) / 8, voldenoise (V, 2, 1, 5, rician));
+%! end
+%!test  # a NaN voxel stays in its place; with F = 1 it spoils no other voxel
+%! X = V;
+%! X(6, 5, 4) = NaN;
+%! assert (find (isnan (voldenoise (X, 2, 1, 5, 0))), sub2ind (size (X), 6, 5, 4));
+%! Y = voldenoise (X, 2, 1, 5, 1);
+%! assert (Y(6, 5, 4) == 0 && all (isfinite (Y(:))));
 
 %!error <Exactly five inputs are required\.> voldenoise (V, 3, 1, 5)
 %!error <At most one output is allowed\.> [a, b] = voldenoise (V, 3, 1, 5, 0);

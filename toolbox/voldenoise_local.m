@@ -54,15 +54,37 @@
 %   each centre); VOLDENOISE with a known noise level smooths more. V = 0 with
 %   RICIAN off returns the input (up to rounding).
 %
+%   Range: zero, negative and near-zero regions pass unfiltered (the bounds
+%   above; add an offset to filter them), and so does noise of standard
+%   deviation above about 1e7: the strength s is at most 1e14, and blocks
+%   beyond 3s weigh 0. With RICIAN on the voxels are squared: keep |VOLUME|
+%   below about 1e152, beyond which OUT holds Inf; values beyond about 1e307
+%   overflow to Inf in either mode. A NaN or Inf voxel keeps its value in OUT
+%   (with RICIAN on, -Inf gives Inf) and changes the voxels up to about V+2F
+%   away; a +Inf one also makes the volume's maximum Inf, which changes OUT
+%   everywhere: replace such voxels first.
+%
+%   Small values: the bound 1e-5 is absolute, so data scaled to [0, 1] with
+%   little noise (standard deviation below about 3e-3, variance below 1e-5)
+%   passes almost unfiltered. Scale it up: voldenoise_local (1024*VOLUME, V,
+%   F, RICIAN) / 1024. A power of two changes no bit of the result except
+%   through the centres it moves across these bounds; other factors agree
+%   only approximately (up to about 1e-10 relative in a test), not bit for bit.
+%
 %   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each accepted
 %   candidate costs one pass over two blocks of (2F+1)^3 voxels for both
 %   distances, and one more to add it when its weight is not 0. Up to 8
 %   threads, one per slab of slices; the maps, the merge and the estimate
 %   are shared among the cores, with the same result for any thread count.
 %   Memory: besides the input and the output, two statistics maps, the
-%   block estimates of every slab (about 2*(nz + 8*(2F-1))/nz volumes), a
-%   quarter volume of per-centre strengths and, with RICIAN on, the noise
-%   map: some 6.5 volumes besides the input for a 96x96x64 volume with F = 1.
+%   block estimates of every slab (about 2*(nz + 8*(2F-1))/nz volumes) and,
+%   with RICIAN on, a quarter volume of per-centre strengths and the noise
+%   map: some 5.25 volumes besides the input for a 96x96x64 volume with F = 1,
+%   6.5 with RICIAN on.
+%   Peak memory in Octave: the input and that work, OUT included (6.2 volumes
+%   in all measured for 384x384x64, F = 1, and 7.4 with RICIAN on); Octave's
+%   copy of OUT on return comes after the work memory is freed, so it does
+%   not raise the peak.
 %
 %   Ctrl-C stops a call in GNU Octave within a fraction of a second: it ends
 %   with the error voldenoise_local:interrupted and returns nothing.
@@ -104,6 +126,24 @@
 %! assert (size (out), [12 10]);
 %! assert (all (isfinite (out(:))));
 %!assert (size (voldenoise_local (zeros (0, 4, 3), 2, 1, 1)), [0 4 3])
+%!test  # noise of variance below 1e-5 or of standard deviation above 1e7 passes unfiltered
+%! randn ('seed', 2);
+%! X = 0.5 + 1e-3 * randn (12, 12, 12);
+%! assert (voldenoise_local (X, 2, 1, 0), X);
+%! Y = voldenoise_local (1024 * X, 2, 1, 0) / 1024;
+%! assert (std (Y(:) - 0.5) < std (X(:) - 0.5) / 2);
+%! X = 1e10 + 1e8 * randn (12, 12, 12);
+%! assert (voldenoise_local (X, 2, 1, 0), X);
+%!test  # above the floor, scaling by a power of two changes no bit
+%! for rician = [0 1]
+%!   assert (voldenoise_local (8 * V, 2, 1, rician) / 8, voldenoise_local (V, 2, 1, rician));
+%! end
+%!test  # a NaN voxel stays in its place and spreads to no other voxel
+%! X = V;
+%! X(6, 5, 4) = NaN;
+%! for rician = [0 1]
+%!   assert (find (isnan (voldenoise_local (X, 2, 1, rician))), sub2ind (size (X), 6, 5, 4));
+%! end
 
 %!error <Exactly four inputs are required\.> voldenoise_local (V, 3, 1)
 %!error <At most one output is allowed\.> [a, b] = voldenoise_local (V, 3, 1, 1);

@@ -22,8 +22,16 @@
 %   A NaN or Inf reaches every element at or below and right of the first
 %   window that holds it.
 %
+%   Range: the running sums must stay finite, even where the window sums
+%   would: the sum down each column of X, and along each row of the vertical
+%   window sums, must stay below about 1.8e308 in magnitude (three rows of
+%   1e306 with RV = 1 overflow after 60 columns). Past an overflow the rest of
+%   that column or row is Inf and NaN.
+%
 %   Cost: proportional to the number of elements, whatever the radii.
 %   Memory: the result plus (min(2*RH+2, columns) + 10) columns of work.
+%   Peak memory in Octave: X, twice S (Octave copies a result on return) and
+%   the work columns.
 %
 %   Example:
 %     X = reshape(1:12, 3, 4);
@@ -57,6 +65,9 @@
 %!assert (windowsum (X, -0.5, 1), [5 12 21 17; 7 15 24 19; 9 18 27 21])  # -0.5 acts as 0
 %!assert (windowsum ([1e16; 1], 0, 0), [1e16; 0])  # differences of running sums
 %!assert (windowsum (zeros (0, 4), 1, 1), zeros (0, 4))
+%!test  # the running sums overflow even where the window sums would not
+%! S = windowsum (1e306 * ones (3, 100), 1, 0);
+%! assert (all (all (isfinite (S(:, 1:59)))) && ! any (isfinite (S(2, 60:end))));
 %!test  # no output argument: the result still arrives in ans
 %! windowsum (X, 1, 1);
 %! assert (ans, [12 27 45 36; 21 45 72 57; 16 33 51 40]);

@@ -74,8 +74,29 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     -----
     Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates; each candidate
     that passes the mean/variance test costs two passes over (2f+1)^3 voxels.
-    Up to 8 threads, with the GIL released. Memory: about five volumes
-    besides the input and the result.
+    Up to 8 threads, with the GIL released. Memory: about four volumes
+    besides the input and the result; the peak, measured for 384 x 384 x 64
+    with f = 1, is 6.2 volumes in all (plus the input's float64 copy when it
+    needs one).
+
+    Range: a centre whose local mean is not above 1e-5 is left as it is, so
+    zero, negative and near-zero regions pass unfiltered (add an offset to
+    filter them). Voxel differences must stay below about 1e152 in magnitude
+    (their squares are summed over a block): larger ones leave centres
+    unfiltered, and values beyond about 1e307 overflow to inf. With
+    ``rician`` on the voxels themselves are squared: keep their magnitude
+    below about 1e152, beyond which the result holds inf or 0. A nan or inf
+    voxel keeps its value (with ``rician`` on, nan gives 0 and -inf gives
+    inf); with f of 2 or more it also spoils voxels up to v + 2f away (nan,
+    or with ``rician`` on wrong values): replace such voxels first.
+
+    Small values: the bound 1e-5 is absolute, so data scaled to [0, 1] with
+    little noise (standard deviation below about 3e-3, variance below 1e-5)
+    passes almost unfiltered. Scale it up, with sigma:
+    ``voldenoise(1024 * volume, v, f, 1024 * sigma) / 1024``. A power of two
+    changes no bit of the result except through the centres it lifts above
+    1e-5; other factors agree only approximately (about 1e-15 relative in a
+    test), not bit for bit.
 
     Examples
     --------
@@ -144,7 +165,30 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     -----
     Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates, each accepted
     one costing about three passes over (2f+1)^3 voxels; up to 8 threads,
-    with the GIL released. Memory: some 6.5 volumes besides the input.
+    with the GIL released. Memory: some 6.5 volumes besides the input with
+    ``rician`` on, less without; the peak, measured for 384 x 384 x 64 with
+    f = 1, is the input and 4.2 volumes more, the result included, or 6.2
+    with ``rician`` on (plus the input's float64 copy when it needs one).
+
+    Range: centres whose value is not positive, or whose local mean or
+    variance is not above 1e-5, are left as they are, so zero, negative and
+    near-zero regions pass unfiltered (add an offset to filter them); so
+    does noise of standard deviation above about 1e7 (the strength s is at
+    most 1e14, and blocks beyond 3 s weigh 0). With ``rician`` on the voxels
+    are squared: keep their magnitude below about 1e152, beyond which the
+    result holds inf; values beyond about 1e307 overflow to inf in either
+    mode. A nan or inf voxel keeps its value (with ``rician`` on, -inf gives
+    inf) and changes the voxels up to about v + 2f away; a +inf one also
+    makes the volume's maximum inf, which changes the result everywhere:
+    replace such voxels first.
+
+    Small values: the bound 1e-5 is absolute, so data scaled to [0, 1] with
+    little noise (standard deviation below about 3e-3, variance below 1e-5)
+    passes almost unfiltered. Scale it up:
+    ``voldenoise_local(1024 * volume, v, f) / 1024``. A power of two changes
+    no bit of the result except through the centres it moves across these
+    bounds; other factors agree only approximately (up to about 1e-10
+    relative in a test), not bit for bit.
 
     Examples
     --------

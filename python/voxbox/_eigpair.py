@@ -73,7 +73,15 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     -----
     Cost: at most ``cap`` steps of about 30 floating-point operations per
     element, over SIMD lanes and all processor threads; the bits do not
-    depend on either. Memory: the four results.
+    depend on either. Memory: the four results. Peak memory: the inputs
+    (and their float64 copies where needed) and the four results.
+
+    Range: every finite matrix and start vector works, from subnormal
+    entries up to the largest double; value is inf only where the norm
+    itself exceeds the largest double. A nan or inf entry or start
+    component gives nan in all four results, as does a product A x of zero
+    or one below about 2^-537 times the largest entry (with cap 1, 0 or inf
+    may stand beside the nan).
 
     Examples
     --------

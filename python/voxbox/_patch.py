@@ -61,6 +61,9 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     Cost: one copy of every block element, O(L N) time, in parallel over
     block positions (the result does not depend on the thread count).
     Memory: the L N doubles of the result; with step 1 about L times x.
+    Peak memory: x (and its float64 copy when it needs one) and the result.
+
+    Range: any float64 values; NaN, Inf and -0 are copied as they are.
 
     Examples
     --------
@@ -121,6 +124,13 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
     Notes
     -----
     Cost: one addition per element of the patch matrix. Memory: the result.
+    Peak memory: the patches (and their float64 copy when they need one)
+    and the result.
+
+    Range: any float64 values, but the sums where blocks overlap must stay
+    below the largest double (about 1.8e308) in magnitude, else they are
+    inf (nan where inf and -inf meet). A nan or inf reaches only the
+    element of the result it is added to.
 
     Examples
     --------
@@ -173,6 +183,9 @@ def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[Arr
     -----
     Cost: one multiplication per element (the count is a product of one
     count per axis). Memory: the result and n0 + n1 + n2 counters.
+
+    Range: any grid that passes the checks; the counts are whole numbers
+    and exact.
 
     Examples
     --------

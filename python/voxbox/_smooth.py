@@ -50,6 +50,16 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
     -----
     Cost: proportional to the element count, whatever the radii. Memory: the
     result plus ``min(2 * horizontal_radius + 2, columns) + 10`` columns of work.
+    Peak memory: the image (and its float64 copy when it needs one), the
+    result and the work columns.
+
+    Range: the running sums must stay finite, even where the window sums
+    would: the sum down each column, and along each row of the vertical
+    window sums, must stay below about 1.8e308 in magnitude (three rows of
+    1e306 with vertical_radius 1 overflow after 60 columns). Past an
+    overflow the rest of that column or row is inf and nan; a nan or inf
+    element reaches every element at or below and right of the first
+    window that holds it.
 
     Examples
     --------
