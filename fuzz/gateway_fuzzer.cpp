@@ -136,13 +136,14 @@ void bound_cost(const std::string &routine, std::vector<eh::array_ptr> &inputs) 
   if ((routine == "voldenoise" || routine == "voldenoise_local") && !inputs.empty()) {
     // A denoiser compares about voxels / 8 centres with (2v+1)^3 candidates
     // over blocks of (2f+1)^3: the radii's bounds shrink with the volume so
-    // that a call stays within some 2^24 voxel pairs (about a second under
-    // the sanitizers) however large the volume the bytes describe.
+    // that a call stays within some 2^20 voxel pairs (a tenth of a second
+    // under the sanitizers and the fuzzer's tracing) however large the
+    // volume the bytes describe; small volumes keep the large radii.
     const double centres = static_cast<double>(mxGetNumberOfElements(inputs[0].get())) / 8 + 1;
     auto cube = [](int r) { return static_cast<double>(2 * r + 1) * (2 * r + 1) * (2 * r + 1); };
     int v = 4, f = 3;
-    while (v > 0 && centres * cube(v) * cube(f) > double(1 << 24)) --v;
-    while (f > 0 && centres * cube(v) * cube(f) > double(1 << 24)) --f;
+    while (v > 0 && centres * cube(v) * cube(f) > double(1 << 20)) --v;
+    while (f > 0 && centres * cube(v) * cube(f) > double(1 << 20)) --f;
     clamp_first(1, v);
     clamp_first(2, f);
   }
