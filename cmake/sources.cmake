@@ -6,6 +6,7 @@
 # instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
 set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp
+  lib/core/build_info.cpp
   lib/core/call_control.cpp
   lib/core/exp.cpp
   lib/core/exp_accurate.cpp

@@ -11,7 +11,7 @@ if(VOXBOX_OPENMP)
 endif()
 
 # GNU Octave: the real host. Off in sanitizer and fuzz builds.
-set(_octave_default ON)
+set(_octave_default ${VOXBOX_MODULES})
 if(VOXBOX_SANITIZE OR VOXBOX_FUZZ)
   set(_octave_default OFF)
 endif()
@@ -43,7 +43,7 @@ find_package(Matlab QUIET COMPONENTS MX_LIBRARY)
 
 find_package(benchmark QUIET)
 set(VOXBOX_BENCH_ENABLED OFF)
-if(benchmark_FOUND AND NOT VOXBOX_SANITIZE AND NOT VOXBOX_FUZZ)
+if(benchmark_FOUND AND VOXBOX_MODULES AND NOT VOXBOX_SANITIZE AND NOT VOXBOX_FUZZ)
   set(VOXBOX_BENCH_ENABLED ON)
 endif()
 
@@ -51,16 +51,15 @@ set_property(GLOBAL PROPERTY VOXBOX_ROUTINES "")
 
 include(${VOXBOX_ROOT}/cmake/sources.cmake)
 
-# The compiler flag of an instruction-set variant file (see sources.cmake), or
-# nothing for a baseline file.
-function(voxbox_isa_flag source out)
-  set(flag "")
-  if(source MATCHES "_avx512\\.cpp$")
-    set(flag -mavx512f)
-  elseif(source MATCHES "_avx2\\.cpp$")
-    set(flag -mavx2)
+# The instruction set of a variant file (see flags.cmake), or nothing for a
+# baseline file, and that set's flags.
+function(voxbox_isa_of source isa_out flags_out)
+  set(isa "")
+  if(source MATCHES "_([a-z0-9]+)\\.cpp$" AND CMAKE_MATCH_1 IN_LIST VOXBOX_ISAS)
+    set(isa ${CMAKE_MATCH_1})
   endif()
-  set(${out} ${flag} PARENT_SCOPE)
+  set(${isa_out} ${isa} PARENT_SCOPE)
+  set(${flags_out} ${VOXBOX_ISA_${isa}} PARENT_SCOPE)
 endfunction()
 
 # The library: every family's sources, the instruction-set variants on x86-64
@@ -73,17 +72,18 @@ function(voxbox_add_library)
   set(sources)
   foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_CHECKS_SOURCES VOXBOX_PATCH_SOURCES
                           VOXBOX_SMOOTH_SOURCES VOXBOX_EIGPAIR_SOURCES VOXBOX_DENOISE_SOURCES)
-    if(source MATCHES "_(sse2|avx2|avx512)\\.cpp$" AND NOT x86)
+    voxbox_isa_of(${source} isa flags)
+    if(isa AND NOT x86)
       continue()
     endif()
-    voxbox_isa_flag(${source} flag)
-    if(flag)
-      set_source_files_properties(${VOXBOX_ROOT}/${source} PROPERTIES COMPILE_OPTIONS ${flag})
+    if(flags)
+      set_source_files_properties(${VOXBOX_ROOT}/${source} PROPERTIES COMPILE_OPTIONS "${flags}")
     endif()
     list(APPEND sources ${VOXBOX_ROOT}/${source})
   endforeach()
   add_library(voxbox STATIC ${sources})
   add_library(voxbox::voxbox ALIAS voxbox)
+  voxbox_write_build_info(voxbox)
   target_include_directories(voxbox PUBLIC $<BUILD_INTERFACE:${VOXBOX_ROOT}/include>
                                            $<BUILD_INTERFACE:${VOXBOX_ROOT}/lib>
                                            $<INSTALL_INTERFACE:include>)
@@ -96,7 +96,11 @@ function(voxbox_add_library)
   endif()
 
   # cmake --install: the library, its public headers and a package config, so
-  # that find_package(voxbox) works for a C++ user.
+  # that find_package(voxbox) works for a C++ user. A wheel holds the Python
+  # package alone.
+  if(SKBUILD)
+    return()
+  endif()
   include(GNUInstallDirs)
   include(CMakePackageConfigHelpers)
   set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/voxbox)
@@ -109,6 +113,23 @@ function(voxbox_add_library)
                                    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
   install(FILES ${CMAKE_BINARY_DIR}/voxboxConfig.cmake ${CMAKE_BINARY_DIR}/voxboxConfigVersion.cmake
           DESTINATION ${config_dir})
+endfunction()
+
+# The build's description, for voxbox::build_info (lib/core/build_info.cpp):
+# version, compiler, the flags of this build type, sanitizers and OpenMP.
+function(voxbox_write_build_info target)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  get_directory_property(options COMPILE_OPTIONS)
+  list(JOIN options " " options)
+  set(info "voxbox ${PROJECT_VERSION}; ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+  string(APPEND info "; ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${type}} ${options}")
+  if(OpenMP_CXX_FOUND)
+    string(APPEND info "; OpenMP")
+  endif()
+  string(REGEX REPLACE " +" " " info "${info}")
+  string(REPLACE "\"" "\\\"" VOXBOX_BUILD_INFO "${info}")
+  configure_file(${VOXBOX_ROOT}/cmake/build_info.h.in ${CMAKE_BINARY_DIR}/generated/voxbox_build_info.h @ONLY)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
 # voxbox_add_routine(NAME): the gateway mex/NAME.cpp over the library, built as

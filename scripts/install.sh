@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, what building and testing the toolbox needs on Debian.
-# --bench adds the peers that benchmarks compare against (OpenCV, Eigen, and the
-# Python and Octave packages used by the side-by-side comparison), and the data.
-# --data adds a real T1-weighted head (Debian's mricron-data) and matplotlib, for
-# the brain demo and the MRI benchmark; no routine needs them.
+# Installs, with apt-get, what building and testing the toolbox needs on Debian:
+# GNU Octave and the C++ toolchain. The Python side comes from the Python
+# package index into venvs (scripts/install_python.sh, scripts/python_tools.sh).
+# --bench adds the C++ and Octave peers that benchmarks compare against (OpenCV,
+# Eigen, Octave's image package; the Python peers are the `bench` extra), and the data.
+# --data adds a real T1-weighted head (Debian's mricron-data), for the brain
+# demo and the MRI benchmark; no routine needs it.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
-          octave liboctave-dev python3-mpmath)
-# The Python package (built offline into a venv) and its tests and command line.
-packages+=(python3-venv python3-pip python3-setuptools python3-wheel pybind11-dev python3-pybind11
-           python3-numpy python3-pytest python3-nibabel)
-# voxbox.dask, its command-line runs and tests: chunked volumes on dask.distributed, Zarr.
-packages+=(python3-dask python3-distributed python3-zarr)
+          octave liboctave-dev)
 if [[ " $* " == *" --bench "* ]]; then
-  packages+=(libopencv-dev libeigen3-dev python3-numpy python3-scipy python3-skimage
-             python3-opencv python3-sklearn octave-image)
+  packages+=(libopencv-dev libeigen3-dev octave-image)
 fi
 if [[ " $* " == *" --bench "* || " $* " == *" --data "* ]]; then
-  packages+=(mricron-data python3-matplotlib python3-scipy)
+  packages+=(mricron-data)
 fi
 
 missing=()

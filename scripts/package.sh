@@ -53,15 +53,16 @@ cp toolbox/Contents.m toolbox/voxbox_version.m "$pkg/inst/"
 
 cp toolbox/package/pre_install.m "$pkg/"
 cp -r lib include mex "$pkg/src/"
-cp cmake/mex_exports.map cmake/sources.cmake "$pkg/src/cmake/"
+cp cmake/mex_exports.map cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
 cp toolbox/package/Makefile "$pkg/src/"
 # Without make, pre_install.m builds with the mex build script instead.
 mkdir "$pkg/src/toolbox"
 cp toolbox/build_toolbox.m "$pkg/src/toolbox/"
 {
-  echo "# Written by scripts/package.sh from cmake/sources.cmake."
+  echo "# Written by scripts/package.sh from cmake/sources.cmake and cmake/flags.cmake."
   echo "VOXBOX_LIBRARY_SOURCES := $library"
   echo "VOXBOX_ROUTINES :=" $routines
+  bash scripts/source_lists.sh cmake/flags.cmake | awk '{ name = $1; $1 = ""; print name " :=" $0 }'
 } >"$pkg/src/sources.mk"
 
 tar -C "$stage" -czf "$out/$name.tar.gz" "$name"

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, then
-#   1. builds the toolbox and runs the unit tests and the Octave tests (ctest),
-#      then builds the Octave package, installs it into a temporary prefix (with
-#      make, and without) and runs the routines' in-file tests against it,
-#   2. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. runs the threaded tests under ThreadSanitizer,
-#   4. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
-#   5. installs the Python package into build/venv and runs pytest on it (compared
-#      with the Octave modules of stage 1), then again with its extension under
-#      AddressSanitizer (build/venv-asan).
+# Every test: installs what is missing (Octave and the C++ toolchain from
+# Debian's packages, the Python side from the Python package index), then
+#   1. builds the sdist and from it the wheel (dist/), and installs the wheel
+#      with its test dependencies into build/venv,
+#   2. builds the toolbox, the unit tests and the Python extension over the
+#      same library (build/) and runs the unit tests and the Octave tests
+#      (ctest), then builds the Octave package, installs it into a temporary
+#      prefix (with make, and without) and runs the routines' in-file tests,
+#   3. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   4. runs the threaded tests under ThreadSanitizer,
+#   5. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
+#   6. runs pytest on the installed wheel (compared with the Octave modules of
+#      stage 2), on the extension built under AddressSanitizer in stage 3, and
+#      on the wheel with the oldest NumPy voxbox declares.
 # Ends with one line "tests: N passed, M failed".
+#
+# scripts/test.sh --quick: the contributor's loop after a change: an
+# incremental build of build/, the unit tests, the routines' in-file Octave
+# tests and the Python tests that start no cluster, on the extension of
+# build/ (build/python), in a few minutes.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+quick=0
+[[ ${1:-} == --quick ]] && quick=1
 bash scripts/install.sh || exit 1
+bash scripts/python_tools.sh || exit 1
 
 passed=0
 failed=0
@@ -31,11 +43,80 @@ count_ctest() {  # reads ctest's summary line from its log
 }
 stage() { echo; echo "==== $*"; }
 
-stage "build and test (GNU Octave and embedded host)"
+count_pytest() {  # reads pytest's closing line; status 5 means no test was collected
+  local summary
+  summary=$(tail -n 1 "$1")
+  if (($2 == 5)); then
+    echo "no Python tests collected"
+    return
+  fi
+  local p f e
+  p=$(grep -oE '[0-9]+ passed' <<<"$summary" | grep -oE '[0-9]+' || true)
+  f=$(grep -oE '[0-9]+ failed' <<<"$summary" | grep -oE '[0-9]+' || true)
+  e=$(grep -oE '[0-9]+ errors?' <<<"$summary" | grep -oE '[0-9]+' || true)
+  if [[ -z "$p$f$e" ]]; then
+    failed=$((failed + 1))
+  else
+    passed=$((passed + ${p:-0}))
+    failed=$((failed + ${f:-0} + ${e:-0}))
+    if (($2 != 0)) && [[ -z "$f$e" ]]; then failed=$((failed + 1)); fi
+  fi
+}
+# pytest [LOG] [ENV=VALUE ...] -- PYTHON [pytest arguments]: runs the suite, counts it.
+run_pytest() {
+  local log=$1
+  shift
+  local env=()
+  while [[ $1 != -- ]]; do env+=("$1"); shift; done
+  shift
+  local python=$1
+  shift
+  env "${env[@]}" "$python" -m pytest python/tests -q -p no:cacheprovider "$@" 2>&1 | tee "$log"
+  count_pytest "$log" "${PIPESTATUS[0]}"
+}
+# The Python extension in a CMake tree: the venv's interpreter, pybind11 of build/venv-tools.
+python_cmake() {
+  echo -DVOXBOX_PYTHON=ON -DPython_EXECUTABLE="$root/build/venv/bin/python" \
+       -Dpybind11_DIR="$(build/venv-tools/bin/python -m pybind11 --cmakedir)"
+}
+ctest_stage() {  # ctest_stage DIR [ctest arguments]: runs and counts
+  local dir=$1
+  shift
+  (cd "$dir" && ctest --output-on-failure "$@" 2>&1) | tee "$dir/ctest.log"
+  count_ctest "$dir/ctest.log"
+}
+
+if ((quick)); then
+  stage "quick: incremental build, unit tests, in-file Octave tests, Python tests without a cluster"
+  [[ -x build/venv/bin/python ]] || bash scripts/install_python.sh build/venv test || exit 1
+  # shellcheck disable=SC2046
+  if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release $(python_cmake); then
+    ctest_stage build -j2 -L unit
+    ctest_stage build -j2 -R octave_in_file
+    run_pytest build/pytest-quick.log PYTHONPATH="$root/build/python" VOXBOX_TOOLBOX="$root/build/toolbox" \
+      VOXBOX_BUILD_DIR="$root/build" -- build/venv/bin/python -m "not slow"
+  else
+    failed=$((failed + 1))
+  fi
+  echo
+  echo "tests: $passed passed, $failed failed"
+  ((failed == 0))
+  exit
+fi
+
+stage "Python package: sdist, the wheel built from it, installed into build/venv"
 mkdir -p build
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release; then
-  (cd build && ctest --output-on-failure -j2 2>&1) | tee build/ctest.log
-  count_ctest build/ctest.log
+wheel=""
+if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scripts/install_python.sh build/venv test; then
+  echo "wheel: $wheel"
+else
+  failed=$((failed + 1))
+fi
+
+stage "build and test (GNU Octave, embedded host, Python extension)"
+# shellcheck disable=SC2046
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release $(python_cmake); then
+  ctest_stage build -j2
 else
   failed=$((failed + 1))
 fi
@@ -59,9 +140,11 @@ fi
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVOXBOX_SANITIZE=address,undefined; then
-  (cd build-asan && ctest --output-on-failure -j2 -L unit 2>&1) | tee build-asan/ctest.log
-  count_ctest build-asan/ctest.log
+asan_built=0
+# shellcheck disable=SC2046
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVOXBOX_SANITIZE=address,undefined $(python_cmake); then
+  asan_built=1
+  ctest_stage build-asan -j2 -L unit
 else
   failed=$((failed + 1))
 fi
@@ -102,44 +185,33 @@ else
   failed=$((failed + 1))
 fi
 
-stage "Python package (pytest on the installed package)"
-count_pytest() {  # reads pytest's closing line; status 5 means no test was collected
-  local summary
-  summary=$(tail -n 1 "$1")
-  if (($2 == 5)); then
-    echo "no Python tests collected"
-    return
-  fi
-  local p f e
-  p=$(grep -oE '[0-9]+ passed' <<<"$summary" | grep -oE '[0-9]+' || true)
-  f=$(grep -oE '[0-9]+ failed' <<<"$summary" | grep -oE '[0-9]+' || true)
-  e=$(grep -oE '[0-9]+ errors?' <<<"$summary" | grep -oE '[0-9]+' || true)
-  if [[ -z "$p$f$e" ]]; then
-    failed=$((failed + 1))
-  else
-    passed=$((passed + ${p:-0}))
-    failed=$((failed + ${f:-0} + ${e:-0}))
-    if (($2 != 0)) && [[ -z "$f$e" ]]; then failed=$((failed + 1)); fi
-  fi
-}
-pytest_args=(-m pytest python/tests -q -p no:cacheprovider)
-if bash scripts/install_python.sh "$root/build/venv"; then
-  VOXBOX_TOOLBOX="$root/build/toolbox" build/venv/bin/python "${pytest_args[@]}" 2>&1 | tee build/pytest.log
-  count_pytest build/pytest.log "${PIPESTATUS[0]}"
+stage "Python package (pytest on the installed wheel)"
+if [[ -n $wheel ]]; then
+  run_pytest build/pytest.log VOXBOX_TOOLBOX="$root/build/toolbox" VOXBOX_BUILD_DIR="$root/build" -- build/venv/bin/python
 else
   failed=$((failed + 1))
 fi
 
-stage "Python package under AddressSanitizer"
+stage "Python extension under AddressSanitizer"
 # Python is not built with the sanitizer: its runtime is preloaded, with the
 # C++ runtime, whose throw it intercepts. Python's own allocations outlive the
 # run by design, hence no leak check; NumPy must see NULL for sizes it cannot
-# have, as without the sanitizer.
-if VOXBOX_SANITIZE=address bash scripts/install_python.sh "$root/build/venv-asan"; then
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so)" \
-    ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1 \
-    build/venv-asan/bin/python "${pytest_args[@]}" 2>&1 | tee build/pytest-asan.log
-  count_pytest build/pytest-asan.log "${PIPESTATUS[0]}"
+# have, as without the sanitizer. The package is build-asan's (PYTHONPATH).
+if ((asan_built)); then
+  run_pytest build/pytest-asan.log PYTHONPATH="$root/build-asan/python" \
+    LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so)" \
+    ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1 -- build/venv/bin/python
+else
+  failed=$((failed + 1))
+fi
+
+stage "Python package with the oldest NumPy it declares"
+oldest=$(grep -oE '"numpy>=[0-9.]+"' pyproject.toml | grep -oE '[0-9][0-9.]*')
+venv_old=build/venv-numpy-$oldest
+if [[ -n $wheel ]] && { [[ -x $venv_old/bin/python ]] || "${VOXBOX_PYTHON:-python3}" -m venv "$venv_old"; } &&
+   "$venv_old/bin/pip" install --quiet "numpy==$oldest" pytest 2>&1 | { grep -v "^WARNING: Location 'file:" || true; } &&
+   "$venv_old/bin/pip" install --quiet --force-reinstall --no-deps "$wheel" 2>&1 | { grep -v "^WARNING: Location 'file:" || true; }; then
+  run_pytest build/pytest-numpy-oldest.log VOXBOX_TOOLBOX="$root/build/toolbox" -- "$venv_old/bin/python"
 else
   failed=$((failed + 1))
 fi

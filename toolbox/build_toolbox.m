@@ -6,8 +6,9 @@ function build_toolbox (outdir)
   %
   %   Builds the seven routines from the sources one folder above this file, into
   %   outdir (default: the folder of this file, next to the help files). Needs a
-  %   C++17 compiler set up for mex. Every file is compiled with
-  %   -ffp-contract=off so that results match to the bit; patchgather uses OpenMP.
+  %   C++17 compiler set up for mex. Every file is compiled with the flags of
+  %   every build of voxbox (cmake/flags.cmake: -ffp-contract=off among them,
+  %   so that results match to the bit); patchgather uses OpenMP.
   %
   %   The CMake build (cmake -S . -B build) does the same for GNU Octave, and
   %   for MATLAB when CMake finds it.
@@ -27,6 +28,7 @@ function build_toolbox (outdir)
   % The library's sources, each listed once in the CMake build's list; the
   % library is compiled once and every routine's module links all of it.
   lists = read_source_lists (fullfile (root, 'cmake', 'sources.cmake'));
+  flags = read_source_lists (fullfile (root, 'cmake', 'flags.cmake'));
   scratch = tempname ();
   mkdir (scratch);
   cleanup = onCleanup (@() remove_folder (scratch));
@@ -37,11 +39,11 @@ function build_toolbox (outdir)
       continue;
     end
     for source = lists.(names{k})
-      isa = regexp (source{1}, '_(sse2|avx2|avx512)\.cpp$', 'tokens', 'once');
+      [isa, extra] = instruction_set (flags, source{1});
       if (~isempty (isa) && ~x86)
         continue;
       end
-      objects{end+1} = compile_object (root, scratch, source{1}, isa_flag (isa), in_octave);
+      objects{end+1} = compile_object (root, scratch, source{1}, compile_flags (flags, extra), in_octave);
     end
   end
   gateway = {'mex/gateway.cpp'};
@@ -49,7 +51,7 @@ function build_toolbox (outdir)
     name = routine{1};
     files = [cellfun(@(f) fullfile (root, f), [{['mex/' name '.cpp']}, gateway], ...
                      'UniformOutput', false), objects];
-    link_mex (root, outdir, name, files, in_octave);
+    link_mex (root, outdir, name, files, compile_flags (flags, ''), in_octave);
     fprintf ('built %s\n', fullfile (outdir, name));
   end
 end
@@ -64,43 +66,46 @@ function lists = read_source_lists (file)
   end
 end
 
-function flag = isa_flag (isa)
-  flag = '';
-  if (isempty (isa))
+function [isa, extra] = instruction_set (flags, source)
+  % A file named *_<set>.cpp of a set in VOXBOX_ISAS is that instruction
+  % set's variant of a kernel, compiled with the set's flags.
+  isa = '';
+  extra = '';
+  token = regexp (source, '_([a-z0-9]+)\.cpp$', 'tokens', 'once');
+  if (isempty (token) || ~any (strcmp (token{1}, flags.VOXBOX_ISAS)))
     return;
   end
-  switch (isa{1})
-    case 'avx2'
-      flag = '-mavx2';
-    case 'avx512'
-      flag = '-mavx512f';
+  isa = token{1};
+  field = ['VOXBOX_ISA_' isa];
+  if (isfield (flags, field))
+    extra = strjoin (flags.(field), ' ');
   end
 end
 
-function flags = compile_flags ()
+function text = compile_flags (flags, extra)
   % OpenMP for the parallel patch extraction; results match without it.
-  flags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math -fopenmp';
+  text = strjoin ([{'-std=c++17'}, flags.VOXBOX_OPTIMIZE_FLAGS, flags.VOXBOX_EXACT_FLAGS, {'-fopenmp', extra}], ' ');
 end
 
-function object = compile_object (root, scratch, source, extra, in_octave)
+function object = compile_object (root, scratch, source, cflags, in_octave)
   % Named after the whole path, so that equal file names in two folders differ.
   object = fullfile (scratch, [regexprep(source, '[/\\.]', '_') '.o']);
   define = {'-DVOXBOX_REAL_HOST', ['-I' root], ['-I' fullfile(root, 'lib')], ['-I' fullfile(root, 'include')]};
   if (in_octave)
-    with_env ('CXXFLAGS', [compile_flags() ' -fPIC ' extra], ...
+    with_env ('CXXFLAGS', [cflags ' -fPIC'], ...
               @() mex ('-c', define{:}, fullfile (root, source), '-o', object));
   else
     % MATLAB names the object after the source, inside its own folder.
     [~, base] = fileparts (source);
     folder = [object '.d'];
     mkdir (folder);
-    mex ('-c', define{:}, ['CXXFLAGS=$CXXFLAGS ' compile_flags() ' ' extra], ...
+    mex ('-c', define{:}, ['CXXFLAGS=$CXXFLAGS ' cflags], ...
          fullfile (root, source), '-outdir', folder);
     object = fullfile (folder, [base, object_extension()]);
   end
 end
 
-function link_mex (root, outdir, name, files, in_octave)
+function link_mex (root, outdir, name, files, cflags, in_octave)
   define = {'-DVOXBOX_REAL_HOST', ['-I' root], ['-I' fullfile(root, 'lib')], ['-I' fullfile(root, 'include')]};
   if (in_octave)
     % The gateways read Octave's interrupt state (Ctrl-C); MATLAB offers a
@@ -109,11 +114,11 @@ function link_mex (root, outdir, name, files, in_octave)
     % The OpenMP runtime must outlive the module when a host unloads it.
     ldflags = ['-Wl,--version-script=' fullfile(root, 'cmake', 'mex_exports.map') ...
                ' -fopenmp -Wl,-z,nodelete'];
-    with_env ('CXXFLAGS', [compile_flags() ' -fPIC'], ...
+    with_env ('CXXFLAGS', [cflags ' -fPIC'], ...
               @() with_env ('LDFLAGS', ldflags, ...
                             @() mex (define{:}, files{:}, '-o', fullfile (outdir, [name '.' mexext()]))));
   else
-    mex (define{:}, ['CXXFLAGS=$CXXFLAGS ' compile_flags()], 'LDFLAGS=$LDFLAGS -fopenmp', ...
+    mex (define{:}, ['CXXFLAGS=$CXXFLAGS ' cflags], 'LDFLAGS=$LDFLAGS -fopenmp', ...
          files{:}, '-output', fullfile (outdir, name));
   end
 end

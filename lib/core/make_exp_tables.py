@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes lib/core/exp_data.h and exp_data.cpp, the constants of exp_cr.
 
-Run from the repository root with Debian's python3-mpmath:
+Run from the repository root with mpmath (pip install mpmath):
     /usr/bin/python3 lib/core/make_exp_tables.py
 Every value is computed with 400-bit arithmetic and rounded once.
 """

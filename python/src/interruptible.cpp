@@ -1,5 +1,7 @@
 #include "interruptible.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -7,13 +9,36 @@
 #include <mutex>
 #include <thread>
 
+#include "call_runner.h"
+
 namespace voxbox_python {
 
 namespace {
 
 constexpr std::chrono::milliseconds poll_interval(50);
 
-// What the call's thread and the waiting thread share.
+// Releases the GIL for its lifetime. A daemon thread that takes the GIL back
+// while the interpreter exits is ended by unwinding it (pthread_exit). That
+// unwinding must neither leave a destructor (std::terminate) nor free what a
+// call still uses, so the thread stays here until the process is gone.
+class without_gil {
+ public:
+  without_gil() : state_(PyEval_SaveThread()) {}
+  without_gil(const without_gil &) = delete;
+  without_gil &operator=(const without_gil &) = delete;
+  ~without_gil() {
+    try {
+      PyEval_RestoreThread(state_);
+    } catch (abi::__forced_unwind &) {
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+  }
+
+ private:
+  PyThreadState *state_;
+};
+
+// What the runner and the waiting thread share.
 struct shared_state {
   std::atomic<bool> cancel{false};
   std::atomic<double> share{0.0};
@@ -29,13 +54,20 @@ void record_progress(void *context, double share) {
 
 }  // namespace
 
-void run_interruptible(const std::function<void(const voxbox::control *)> &compute,
+void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
                        const py::object &progress) {
   shared_state state;
   voxbox::control control;
   control.cancel = &state.cancel;
   control.context = &state;
   if (!progress.is_none()) control.progress = record_progress;
+
+  double shown = 0.0;
+  auto show = [&](double share) {
+    if (progress.is_none() || share <= shown) return;
+    shown = share;
+    progress(share);
+  };
 
   auto body = [&] {
     try {
@@ -48,36 +80,22 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
     state.ended.notify_one();
   };
 
-  std::thread worker;
+  bool on_runner = false;
   {
-    py::gil_scoped_release released;
-    try {
-      worker = std::thread(body);
-    } catch (const std::system_error &) {
-      body();  // no thread to be had: the call runs here, not interruptible
-    }
+    without_gil released;
+    if (work >= short_call_work) on_runner = run_on_runner(body);
+    if (!on_runner) body();  // short, or no thread to be had: here, not interruptible
   }
-  // Joins on every path, so the call never outlives what it reads.
-  struct joiner {
-    std::thread &t;
-    ~joiner() {
-      if (t.joinable()) {
-        py::gil_scoped_release released;
-        t.join();
-      }
-    }
-  } join_worker{worker};
-
-  double shown = 0.0;
-  auto show = [&](double share) {
-    if (progress.is_none() || share <= shown) return;
-    shown = share;
-    progress(share);
+  // Waits for the call on every path, so it never outlives what it reads.
+  auto wait_for_end = [&] {
+    without_gil released;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.ended.wait(lock, [&] { return state.done; });
   };
-  for (;;) {
+  while (on_runner) {
     bool done;
     {
-      py::gil_scoped_release released;
+      without_gil released;
       std::unique_lock<std::mutex> lock(state.mutex);
       done = state.ended.wait_for(lock, poll_interval, [&] { return state.done; });
     }
@@ -87,12 +105,9 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
       show(state.share.load(std::memory_order_relaxed));
     } catch (...) {
       state.cancel.store(true, std::memory_order_relaxed);
-      throw;  // the joiner waits for the call to stop
+      wait_for_end();
+      throw;
     }
-  }
-  if (worker.joinable()) {
-    py::gil_scoped_release released;
-    worker.join();
   }
   if (state.error) std::rethrow_exception(state.error);
   show(state.share.load(std::memory_order_relaxed));

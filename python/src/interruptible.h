@@ -1,8 +1,9 @@
-// Running a library call so that Python stays in charge: the call runs on a
-// thread of its own without the GIL while the calling thread waits, asking
-// Python every 50 ms whether a signal came (Ctrl-C raises KeyboardInterrupt
-// within that time: the call is told to stop, joined, and the exception goes
-// on) and passing the call's progress to a Python callable.
+// Running a library call so that Python stays in charge. A short call runs on
+// the calling thread without the GIL. A long one runs on a runner thread
+// (call_runner.h) while the calling thread waits, asking Python every 50 ms
+// whether a signal came (Ctrl-C raises KeyboardInterrupt within that time:
+// the call is told to stop, waited for, and the exception goes on) and
+// passing the call's progress to a Python callable.
 #ifndef VOXBOX_PYTHON_INTERRUPTIBLE_H
 #define VOXBOX_PYTHON_INTERRUPTIBLE_H
 
@@ -16,11 +17,16 @@ namespace voxbox_python {
 
 namespace py = pybind11;
 
-// compute(control) runs the library call; progress is None or a callable
-// taking the share done (0 < share <= 1), called on the calling thread with
-// the GIL, never decreasing, 1.0 once when the call completes. An exception
-// of compute is rethrown here; one of progress stops the call and goes on.
-void run_interruptible(const std::function<void(const voxbox::control *)> &compute,
+// Below this many elementary steps (about a millisecond of work) a call runs
+// on the calling thread: it ends before a Ctrl-C could be noticed anyway.
+constexpr double short_call_work = 1 << 18;
+
+// compute(control) runs the library call, whose work is about work
+// elementary steps; progress is None or a callable taking the share done
+// (0 < share <= 1), called on the calling thread with the GIL, never
+// decreasing, 1.0 once when the call completes. An exception of compute is
+// rethrown here; one of progress stops the call and goes on.
+void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
                        const py::object &progress);
 
 }  // namespace voxbox_python

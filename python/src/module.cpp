@@ -4,6 +4,7 @@
 
 #include "chunked.h"
 #include "routines.h"
+#include "voxbox/build_info.h"
 #include "voxbox/checks.h"
 
 namespace py = pybind11;
@@ -30,6 +31,9 @@ py::list message_table(const std::string &routine) {
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "voxbox's compiled routines; use the functions of the voxbox package.";
+  m.attr("__version__") = VOXBOX_VERSION;
+  m.def("build_info", &voxbox::build_info,
+        "The build of the library this module links: version, compiler and compile flags.");
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -37,13 +41,13 @@ PYBIND11_MODULE(_core, m) {
       raise_refusal(e);
     }
   });
-  m.def("patchgather", &voxbox_python::patchgather, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("patchscatter", &voxbox_python::patchscatter, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("patchtally", &voxbox_python::patchtally, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("windowsum", &voxbox_python::windowsum, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("voldenoise", &voxbox_python::voldenoise, py::arg("descriptions"), py::arg("progress") = py::none());
-  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("descriptions"), py::arg("progress") = py::none());
+  m.def("patchgather", &voxbox_python::patchgather, py::arg("values"), py::arg("progress") = py::none());
+  m.def("patchscatter", &voxbox_python::patchscatter, py::arg("values"), py::arg("progress") = py::none());
+  m.def("patchtally", &voxbox_python::patchtally, py::arg("values"), py::arg("progress") = py::none());
+  m.def("windowsum", &voxbox_python::windowsum, py::arg("values"), py::arg("progress") = py::none());
+  m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("values"), py::arg("progress") = py::none());
+  m.def("voldenoise", &voxbox_python::voldenoise, py::arg("values"), py::arg("progress") = py::none());
+  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("values"), py::arg("progress") = py::none());
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
   // voxbox.dask's entry points.

@@ -33,67 +33,84 @@ std::vector<std::size_t> grid_extents(const voxbox::block_grid &g, std::size_t d
   return std::vector<std::size_t>(g.n, g.n + dims);
 }
 
+// Elementary steps of a call, roughly, to tell a short call from a long one.
+double grid_elements(const voxbox::block_grid &g) {
+  return double(g.n[0]) * double(g.n[1]) * double(g.n[2]);
+}
+
+double block_count(const voxbox::block_grid &g) { return double(g.p[0]) * double(g.p[1]) * double(g.p[2]); }
+
+double block_elements(const voxbox::block_grid &g) { return double(g.b[0]) * double(g.b[1]) * double(g.b[2]); }
+
+double denoise_work(const voxbox::volume_view &v, std::int32_t search_radius, std::int32_t block_radius) {
+  const double search = 2.0 * search_radius + 1, block = 2.0 * block_radius + 1;
+  return double(v.nx) * double(v.ny) * double(v.nz) * search * search * search * block * block * block;
+}
+
 }  // namespace
 
-py::object patchgather(const py::sequence &descriptions, const py::object &progress) {
+py::object patchgather(const py::sequence &values, const py::object &progress) {
   const char *routine = "patchgather";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::patchgather_call c = voxbox::check_patchgather(a.data(), a.count(), 1);
-    result out = new_result(routine, {c.rows, c.cols});
+    result out = new_result(routine, std::vector<std::size_t>{c.rows, c.cols});
     double *o = out.mutable_data();
     run_interruptible([&](const voxbox::control *ctl) { voxbox::patchgather(c.x, c.grid, o, ctl); },
-                      progress);
+                      double(c.rows) * double(c.cols), progress);
     return py::object(std::move(out));
   });
 }
 
-py::object patchscatter(const py::sequence &descriptions, const py::object &progress) {
+py::object patchscatter(const py::sequence &values, const py::object &progress) {
   const char *routine = "patchscatter";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::patchscatter_call c = voxbox::check_patchscatter(a.data(), a.count(), 1);
     result out = new_result(routine, grid_extents(c.grid, c.dims));
     double *o = out.mutable_data();
     run_interruptible([&](const voxbox::control *ctl) { voxbox::patchscatter(c.patches, c.grid, o, ctl); },
-                      progress);
+                      grid_elements(c.grid) + block_count(c.grid) * block_elements(c.grid), progress);
     return py::object(std::move(out));
   });
 }
 
-py::object patchtally(const py::sequence &descriptions, const py::object &progress) {
+py::object patchtally(const py::sequence &values, const py::object &progress) {
   const char *routine = "patchtally";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::patchtally_call c = voxbox::check_patchtally(a.data(), a.count(), 1);
     result out = new_result(routine, grid_extents(c.grid, c.dims));
     double *o = out.mutable_data();
-    run_interruptible([&](const voxbox::control *ctl) { voxbox::patchtally(c.grid, o, ctl); }, progress);
+    run_interruptible([&](const voxbox::control *ctl) { voxbox::patchtally(c.grid, o, ctl); },
+                      grid_elements(c.grid), progress);
     return py::object(std::move(out));
   });
 }
 
-py::object windowsum(const py::sequence &descriptions, const py::object &progress) {
+py::object windowsum(const py::sequence &values, const py::object &progress) {
   const char *routine = "windowsum";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::windowsum_call c = voxbox::check_windowsum(a.data(), a.count(), 1);
-    result out = new_result(routine, {c.m, c.n});
+    result out = new_result(routine, a.first_shape);
     double *o = out.mutable_data();
     if (c.image)
       run_interruptible(
           [&](const voxbox::control *ctl) { voxbox::windowsum(c.image, c.m, c.n, c.rv, c.rh, o, ctl); },
-          progress);
+          double(c.m) * double(c.n), progress);
     return py::object(std::move(out));
   });
 }
 
-py::object eigpairfield(const py::sequence &descriptions, const py::object &progress) {
+py::object eigpairfield(const py::sequence &values, const py::object &progress) {
   const char *routine = "eigpairfield";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     voxbox::eigpairfield_call c = voxbox::check_eigpairfield(a.data(), a.count(), 4);
-    const std::vector<std::size_t> extents{c.field.rows, c.field.cols};
+    // The results take the shape of the field's first two axes.
+    std::vector<py::ssize_t> extents = a.first_shape;
+    if (extents.size() > 2) extents.resize(2);
     result vx = new_result(routine, extents), vy = new_result(routine, extents),
            vz = new_result(routine, extents), value = new_result(routine, extents);
     c.field.vx = vx.mutable_data();
@@ -102,36 +119,36 @@ py::object eigpairfield(const py::sequence &descriptions, const py::object &prog
     c.field.value = value.mutable_data();
     run_interruptible(
         [&](const voxbox::control *ctl) { voxbox::eigpairfield(c.field, c.cap, c.tolerance, ctl); },
-        progress);
+        double(c.field.rows) * double(c.field.cols) * (double(c.cap) + 1), progress);
     return py::object(py::make_tuple(vx, vy, vz, value));
   });
 }
 
-py::object voldenoise(const py::sequence &descriptions, const py::object &progress) {
+py::object voldenoise(const py::sequence &values, const py::object &progress) {
   const char *routine = "voldenoise";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::voldenoise_call c = voxbox::check_voldenoise(a.data(), a.count(), 1);
-    result out = new_result(routine, a.args[0].extents);
+    result out = new_result(routine, a.first_shape);
     double *o = out.mutable_data();
     if (c.volume.data)
       run_interruptible([&](const voxbox::control *ctl) { voxbox::voldenoise(c.volume, c.params, o, ctl); },
-                        progress);
+                        denoise_work(c.volume, c.params.search_radius, c.params.block_radius), progress);
     return py::object(std::move(out));
   });
 }
 
-py::object voldenoise_local(const py::sequence &descriptions, const py::object &progress) {
+py::object voldenoise_local(const py::sequence &values, const py::object &progress) {
   const char *routine = "voldenoise_local";
   return run(routine, [&] {
-    const arguments a = read_arguments(descriptions);
+    const arguments a = read_values(routine, values);
     const voxbox::voldenoise_local_call c = voxbox::check_voldenoise_local(a.data(), a.count(), 1);
-    result out = new_result(routine, a.args[0].extents);
+    result out = new_result(routine, a.first_shape);
     double *o = out.mutable_data();
     if (c.volume.data)
       run_interruptible(
           [&](const voxbox::control *ctl) { voxbox::voldenoise_local(c.volume, c.params, o, ctl); },
-          progress);
+          denoise_work(c.volume, c.params.search_radius, c.params.block_radius), progress);
     return py::object(std::move(out));
   });
 }

@@ -10,15 +10,17 @@ namespace voxbox_python {
 
 namespace py = pybind11;
 
-// Each returns its result in Octave's extents (eigpairfield a tuple of four);
-// the package's wrappers give them the caller's shape.
-py::object patchgather(const py::sequence &descriptions, const py::object &progress);
-py::object patchscatter(const py::sequence &descriptions, const py::object &progress);
-py::object patchtally(const py::sequence &descriptions, const py::object &progress);
-py::object windowsum(const py::sequence &descriptions, const py::object &progress);
-py::object eigpairfield(const py::sequence &descriptions, const py::object &progress);
-py::object voldenoise(const py::sequence &descriptions, const py::object &progress);
-py::object voldenoise_local(const py::sequence &descriptions, const py::object &progress);
+// Each takes the caller's arguments in the routine's order (see read_values)
+// and returns its result (eigpairfield a tuple of four): windowsum and the
+// denoisers in the shape of their input, eigpairfield in the shape of the
+// field's first two axes, the patch routines in Octave's extents.
+py::object patchgather(const py::sequence &values, const py::object &progress);
+py::object patchscatter(const py::sequence &values, const py::object &progress);
+py::object patchtally(const py::sequence &values, const py::object &progress);
+py::object windowsum(const py::sequence &values, const py::object &progress);
+py::object eigpairfield(const py::sequence &values, const py::object &progress);
+py::object voldenoise(const py::sequence &values, const py::object &progress);
+py::object voldenoise_local(const py::sequence &values, const py::object &progress);
 
 }  // namespace voxbox_python
 

@@ -114,3 +114,25 @@ def test_keywords_match_positions(rng):
     assert all(np.array_equal(p, q) for p, q in zip(
         voxbox.eigpairfield(*a[:9], sx=a[9], sy=a[10], sz=a[11], cap=9, tolerance=0),
         voxbox.eigpairfield(*a, 9, 0)))
+
+
+# Numbers, flat lists of numbers and Fortran float64 arrays are read by the
+# extension itself; everything else goes through describe. Both roads must
+# give the same call: the value as the array describe makes of it, or the
+# same refusal.
+@pytest.mark.parametrize("value, same_as", [
+    (3, 3.0), (2.5, 2.5), (True, 1.0), (-0.0, -0.0), (2**62, float(2**62)), (2**70, float(2**70)),
+    ([1, 2, 3], [1.0, 2.0, 3.0]), ((4.5, True, -2), [4.5, 1.0, -2.0]), ([True, False], [1.0, 0.0]),
+    ([2**62 + 1, 1], np.array([2**62 + 1, 1]).astype(float)), (np.float64(1.5), 1.5),
+    ([np.float64(2.0), 3], [2.0, 3.0]), ([], np.zeros(0)), ((), np.zeros(0)),
+    ([2**70, 1], "windowsum:invalidImage"), ([1, [2]], "windowsum:invalidImage"),
+])
+def test_values_read_directly_equal_their_descriptions(value, same_as):
+    if isinstance(same_as, str):
+        with pytest.raises(voxbox.VoxboxError) as refused:
+            voxbox.windowsum(value, 0, 1)
+        assert refused.value.identifier == same_as
+        return
+    expected = voxbox.windowsum(np.array(same_as, dtype=np.float64, order="F"), 0, 1)
+    got = voxbox.windowsum(value, 0, 1)
+    assert got.shape == expected.shape and np.array_equal(bits(got), bits(expected))

@@ -9,8 +9,8 @@ rules, identifiers and messages as the Octave modules, raising
 results are the same bits as Octave's, on any machine and thread count.
 """
 
-from importlib.metadata import version as _version
-
+from . import _core
+from ._core import build_info  # the library build this package runs, for bug reports
 from ._errors import VoxboxError, VoxboxMemoryError
 from ._denoise import voldenoise, voldenoise_local
 from ._eigpair import eigpairfield
@@ -19,4 +19,4 @@ from ._smooth import windowsum
 
 __all__ = ["VoxboxError", "VoxboxMemoryError", "patchgather", "patchscatter", "patchtally",
            "windowsum", "eigpairfield", "voldenoise", "voldenoise_local"]
-__version__ = _version("voxbox")
+__version__ = _core.__version__

@@ -8,7 +8,6 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import describe_all
 
 
 def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
@@ -108,9 +107,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     >>> bool(np.abs(out - clean).mean() < np.abs(noisy - clean).mean())
     True
     """
-    args = describe_all([volume, search_radius, block_radius, sigma, rician])
-    out = _core.voldenoise(args, progress)
-    return out.reshape(args[0][4].shape, order="F")
+    return _core.voldenoise([volume, search_radius, block_radius, sigma, rician], progress)
 
 
 def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
@@ -200,6 +197,4 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     >>> out.shape
     (24, 24, 12)
     """
-    args = describe_all([volume, search_radius, block_radius, rician])
-    out = _core.voldenoise_local(args, progress)
-    return out.reshape(args[0][4].shape, order="F")
+    return _core.voldenoise_local([volume, search_radius, block_radius, rician], progress)

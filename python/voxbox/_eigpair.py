@@ -8,7 +8,6 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import describe_all
 
 # An empty start vector asks for the warm start.
 _WARM = np.empty((0, 0), order="F")
@@ -93,8 +92,4 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     (True, True)
     """
     starts = [_WARM if s is None else s for s in (sx, sy, sz)]
-    args = describe_all([a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])
-    results = _core.eigpairfield(args)
-    shape = args[0][4].shape
-    page = shape[:2] if len(shape) >= 2 else shape
-    return tuple(r.reshape(page, order="F") for r in results)
+    return _core.eigpairfield([a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])

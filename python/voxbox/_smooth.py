@@ -6,7 +6,6 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import describe_all
 
 
 def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: ArrayLike) -> np.ndarray:
@@ -70,6 +69,4 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
            [21., 45., 72., 57.],
            [16., 33., 51., 40.]])
     """
-    args = describe_all([image, vertical_radius, horizontal_radius])
-    out = _core.windowsum(args)
-    return out.reshape(args[0][4].shape, order="F")
+    return _core.windowsum([image, vertical_radius, horizontal_radius])

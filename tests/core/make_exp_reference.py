@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the reference results of exp_cr's tests, from mpmath.
 
-Run from the repository root with Debian's python3-mpmath:
+Run from the repository root with mpmath (pip install mpmath):
     /usr/bin/python3 tests/core/make_exp_reference.py
 
 exp_cases.txt: one case a line, 'x e^x' as the hexadecimal bits of the

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The Python build tools in build/venv-tools, from the index: build (sdist and
+# wheel) and pybind11 (whose CMake package the CMake trees use to build the
+# extension beside the library). Made with the machine's python3 (not
+# Debian's /usr/bin/python3), or VOXBOX_PYTHON.
+# Prints nothing; `build/venv-tools/bin/python -m pybind11 --cmakedir` gives
+# pybind11's CMake folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tools=$root/build/venv-tools
+if [[ ! -x $tools/bin/python ]] || ! "$tools/bin/python" -c 'import build, pybind11' 2>/dev/null; then
+  "${VOXBOX_PYTHON:-python3}" -m venv "$tools"
+  "$tools/bin/pip" install --quiet build "pybind11>=2.12" 2>&1 | { grep -v "^WARNING: Location 'file:" || true; }
+fi
