@@ -1,5 +1,7 @@
 """Calls from several Python threads at once: the same bits as one call, and the GIL let go."""
 
+import subprocess
+import sys
 import threading
 import time
 
@@ -68,3 +70,34 @@ def test_the_gil_is_released_while_computing(rng):
     # A held GIL would stop the ticker for the whole call.
     during = [t for t in ticks if start + 0.02 < t < end - 0.02]
     assert end - start < 0.1 or len(during) >= 3
+
+
+EXIT_WHILE_CALLING = """
+import threading, time, numpy as np, voxbox
+x = np.random.default_rng(0).random((600, 600))
+v = np.random.default_rng(1).random((40, 40, 20))
+one = np.ones((1, 1), order="F")
+calls = [
+    lambda: voxbox.patchgather(x, [8, 8], [1, 1]),                      # long: on a runner
+    lambda: voxbox.patchscatter(np.ones((64, 1)), [8, 8], [8, 8]),      # short: on the caller
+    lambda: voxbox.patchtally([600, 600], [8, 8], [1, 1]),
+    lambda: voxbox.windowsum(x, 3, 3),
+    lambda: voxbox.eigpairfield(*[x] * 9, cap=50, tolerance=0),
+    lambda: voxbox.voldenoise(v, 2, 1, sigma=0.1),
+    lambda: voxbox.voldenoise_local(v, 2, 1),
+    lambda: voxbox.windowsum(one, 1, 1),
+]
+for call in calls:
+    threading.Thread(target=lambda c=call: [c() for _ in iter(int, 1)], daemon=True).start()
+time.sleep(0.5)
+"""
+
+
+def test_interpreter_exits_cleanly_while_daemon_threads_are_calling():
+    # Taking the GIL back on a daemon thread during the interpreter's exit
+    # ends that thread; a call in flight must not abort the process then.
+    for _ in range(3):
+        done = subprocess.run([sys.executable, "-c", EXIT_WHILE_CALLING], capture_output=True, text=True,
+                              timeout=120)
+        assert done.returncode == 0, done.stderr
+        assert "terminate" not in done.stderr
