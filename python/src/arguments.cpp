@@ -43,12 +43,26 @@ void add_description(arguments &a, const py::handle item) {
   a.args.push_back(std::move(arg));
 }
 
+// NumPy's ndarray and voxbox._arguments.describe, each looked up once under
+// the GIL-safe once (an import lets the GIL go, so a plain static would
+// deadlock two first callers) and kept for the life of the process: no
+// destructor may touch Python after the interpreter has gone.
+const py::object &ndarray_type() {
+  PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+  return store.call_once_and_store_result([] { return py::module_::import("numpy").attr("ndarray"); })
+      .get_stored();
+}
+
+const py::object &describe_function() {
+  PYBIND11_CONSTINIT static py::gil_safe_call_once_and_store<py::object> store;
+  return store.call_once_and_store_result([] { return py::module_::import("voxbox._arguments").attr("describe"); })
+      .get_stored();
+}
+
 // An ndarray (not a subclass) of native float64, aligned and Fortran-ordered:
 // used as it is, as _arguments.describe would.
 bool is_plain_double_array(const py::handle value) {
-  static PyTypeObject *const ndarray = reinterpret_cast<PyTypeObject *>(
-      py::object(py::module_::import("numpy").attr("ndarray")).release().ptr());
-  if (Py_TYPE(value.ptr()) != ndarray) return false;
+  if (Py_TYPE(value.ptr()) != reinterpret_cast<PyTypeObject *>(ndarray_type().ptr())) return false;
   const auto array = py::reinterpret_borrow<py::array>(value);
   constexpr int wanted = py::detail::npy_api::NPY_ARRAY_F_CONTIGUOUS_ | py::detail::npy_api::NPY_ARRAY_ALIGNED_;
   return (array.flags() & wanted) == wanted && array.dtype().is(py::dtype::of<double>());
@@ -100,10 +114,7 @@ arguments read_arguments(const py::sequence &descriptions) {
 }
 
 arguments read_values(const char *routine, const py::sequence &values) {
-  // Held for the life of the process: no destructor may touch Python after
-  // the interpreter has gone.
-  static PyObject *const describe =
-      py::object(py::module_::import("voxbox._arguments").attr("describe")).release().ptr();
+  const py::object &describe = describe_function();
   arguments a;
   a.args.reserve(values.size());
   // Never reallocated: args point into them.
@@ -147,7 +158,7 @@ arguments read_values(const char *routine, const py::sequence &values) {
     }
     py::object description;
     try {
-      description = py::reinterpret_borrow<py::object>(describe)(value);
+      description = describe(value);
     } catch (py::error_already_set &e) {
       if (e.matches(PyExc_MemoryError)) voxbox::fail(routine, "outOfMemory");
       throw;
