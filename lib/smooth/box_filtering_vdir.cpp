@@ -1,6 +1,8 @@
 #include "smooth/box_columns.h"
 #include "smooth/box_filtering.h"
 
+namespace voxbox::detail {
+
 void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r) {
   if (m == 0) return;
@@ -8,3 +10,5 @@ void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double 
   // Each column is finished before the next: only its own part of work is used.
   for (std::size_t x = 0; x < n; ++x) box_column_vdir(m, r, src + m * x, work + m * x, dst + m * x);
 }
+
+}  // namespace voxbox::detail

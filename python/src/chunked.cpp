@@ -93,9 +93,9 @@ fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int
     // or row by row, the bits of the whole call.
     std::vector<double> work(m * n);
     if (axis == 0)
-      box_filtering_vdir(m, n, dst, src, work.data(), radius);
+      voxbox::detail::box_filtering_vdir(m, n, dst, src, work.data(), radius);
     else
-      box_filtering_hdir(m, n, dst, src, work.data(), radius);
+      voxbox::detail::box_filtering_hdir(m, n, dst, src, work.data(), radius);
   }
   return out;
 }

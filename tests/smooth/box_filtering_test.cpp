@@ -16,6 +16,8 @@
 #include "smooth/box_filtering_fused.h"
 #include "voxbox/windowsum.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 using image = std::vector<double>;
@@ -54,8 +56,8 @@ struct column_loop {
 std::vector<column_loop> column_loops() {
   std::vector<column_loop> loops;
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_sse2()) loops.push_back({"SSE2", box_fused_columns_sse2});
-  if (voxbox::cpu::has_avx2()) loops.push_back({"AVX2", box_fused_columns_avx2});
+  if (voxbox::detail::cpu::has_sse2()) loops.push_back({"SSE2", box_fused_columns_sse2});
+  if (voxbox::detail::cpu::has_avx2()) loops.push_back({"AVX2", box_fused_columns_avx2});
 #endif
   return loops;
 }
@@ -190,9 +192,9 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
     SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
     const image expected = plain(m, n, src, rv, rh);
     EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected));
-    voxbox::cpu::force_plain(true);
+    voxbox::detail::cpu::force_plain(true);
     EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected)) << "plain forced";
-    voxbox::cpu::force_plain(false);
+    voxbox::detail::cpu::force_plain(false);
     for (const column_loop &loop : loops) {
       for (std::size_t shift = 0; shift < 4; ++shift) {
         SCOPED_TRACE(testing::Message() << loop.name << " shift " << shift);

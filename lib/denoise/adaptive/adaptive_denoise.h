@@ -12,6 +12,8 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 struct adaptive_run {
   slab_mode mode = slab_mode::threads;
   std::size_t candidate_cache = adaptive_candidate_cache;
@@ -26,5 +28,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
 void adaptive_denoise(const voxbox::volume_view &volume,
                       const voxbox::voldenoise_local_params &params, double *out,
                       const adaptive_run &run);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -16,6 +16,8 @@
 #include "denoise/shared/selection.h"
 #include "denoise/shared/slab_accumulators.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 constexpr double cutoff_factor = 3.0;
@@ -49,7 +51,7 @@ void weigh(candidate *c, std::size_t n, double s, weigh_scratch &scratch) {
     m += !(d > cutoff);
     c[i].distance = 0;
   }
-  voxbox::exp_cr_array(w, w, m);
+  exp_cr_array(w, w, m);
   for (std::size_t k = 0; k < m; ++k) c[place[k]].distance = w[k];
 }
 
@@ -92,7 +94,7 @@ void for_each_similar_group(const adaptive_slab_task &t, similar_row_fn similar_
 
 double adaptive_weight(double d, double s) {
   if (d > cutoff_factor * s) return 0;
-  return voxbox::exp_cr(-d / s);
+  return exp_cr(-d / s);
 }
 
 void adaptive_slab(const adaptive_slab_task *task) {
@@ -218,3 +220,5 @@ void adaptive_slab(const adaptive_slab_task *task) {
                             buffer.data(), total, nx, ny, window.count);
       }
 }
+
+}  // namespace voxbox::detail

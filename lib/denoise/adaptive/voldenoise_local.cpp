@@ -14,6 +14,8 @@
 #include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Centres whose blocks the box's estimates or, with the switch on, the
@@ -27,7 +29,7 @@ int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
 void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                       const voxbox::voldenoise_local_params &params, const double *volume_max,
                       double *out, const adaptive_run &run) {
-  voxbox::call_control control(run.control);
+  call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
@@ -112,23 +114,25 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   adaptive_denoise(whole_region(volume), whole_box(volume), params, nullptr, out, run);
 }
 
+}  // namespace voxbox::detail
+
 std::int64_t voxbox::voldenoise_local_halo(const voldenoise_local_params &params) {
   // The centred distances read the local means over the candidates' blocks.
   const int32_t f = params.block_radius;
-  return region_halo(centre_reach(params), params.search_radius, f, f);
+  return detail::region_halo(detail::centre_reach(params), params.search_radius, f, f);
 }
 
 void voxbox::voldenoise_local_region(const volume_region &region, const volume_box &box,
                                      const voldenoise_local_params &params, double volume_max,
                                      double *out, const control *c) {
-  adaptive_run run;
+  detail::adaptive_run run;
   run.control = c;
-  adaptive_denoise(region, box, params, &volume_max, out, run);
+  detail::adaptive_denoise(region, box, params, &volume_max, out, run);
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
                               double *out, const control *c) {
-  adaptive_run run;
+  detail::adaptive_run run;
   run.control = c;
-  adaptive_denoise(volume, params, out, run);
+  detail::adaptive_denoise(volume, params, out, run);
 }

@@ -9,10 +9,14 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                        const voxbox::voldenoise_params &params, double *out, slab_mode mode,
                        const voxbox::control *c = nullptr);
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
                        double *out, slab_mode mode, const voxbox::control *c = nullptr);
+
+}  // namespace voxbox::detail
 
 #endif

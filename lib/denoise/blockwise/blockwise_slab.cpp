@@ -14,6 +14,8 @@
 #include "denoise/shared/selection.h"
 #include "denoise/shared/slab_accumulators.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Candidates gathered before their blocks are compared: enough to keep the
@@ -68,7 +70,7 @@ void add_gathered(const blockwise_slab_task &t, centre_state &c, worker_scratch 
   const double hh = t.h * t.h;
   double *w = s.distance.data();
   for (int32_t m = 0; m < c.gathered; ++m) w[m] = -w[m] / hh;
-  voxbox::exp_cr_array(w, w, static_cast<std::size_t>(c.gathered));
+  exp_cr_array(w, w, static_cast<std::size_t>(c.gathered));
   for (int32_t m = 0; m < c.gathered; ++m) {
     const int32_t *n = &s.coords[3 * m];
     const double weight = w[m];
@@ -163,3 +165,5 @@ void blockwise_slab(const blockwise_slab_task *task) {
                                         buffer, total, nx, ny, window.count, bias, t.rician);
       }
 }
+
+}  // namespace voxbox::detail

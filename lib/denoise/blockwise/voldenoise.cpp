@@ -9,10 +9,12 @@
 #include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                        const voxbox::voldenoise_params &params, double *out, slab_mode mode,
                        const voxbox::control *c) {
-  voxbox::call_control control(c);
+  call_control control(c);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz;
   if (nx == 0 || ny == 0 || nz == 0 || box.nx == 0 || box.ny == 0 || box.nz == 0) return control.finish();
@@ -58,17 +60,19 @@ void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoi
   blockwise_denoise(whole_region(volume), whole_box(volume), params, out, mode, c);
 }
 
+}  // namespace voxbox::detail
+
 std::int64_t voxbox::voldenoise_halo(const voldenoise_params &params) {
   // The preselection reads the statistics at the candidates only.
-  return region_halo(params.block_radius, params.search_radius, params.block_radius, 0);
+  return detail::region_halo(params.block_radius, params.search_radius, params.block_radius, 0);
 }
 
 void voxbox::voldenoise_region(const volume_region &region, const volume_box &box,
                                const voldenoise_params &params, double *out, const control *c) {
-  blockwise_denoise(region, box, params, out, slab_mode::threads, c);
+  detail::blockwise_denoise(region, box, params, out, detail::slab_mode::threads, c);
 }
 
 void voxbox::voldenoise(const volume_view &volume, const voldenoise_params &params, double *out,
                         const control *c) {
-  blockwise_denoise(volume, params, out, slab_mode::threads, c);
+  detail::blockwise_denoise(volume, params, out, detail::slab_mode::threads, c);
 }

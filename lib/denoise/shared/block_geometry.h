@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace voxbox::detail {
+
 static inline std::ptrdiff_t linear(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny) {
   return x + static_cast<std::ptrdiff_t>(nx) * (y + static_cast<std::ptrdiff_t>(ny) * z);
 }
@@ -72,5 +74,7 @@ static inline decltype(auto) with_half_size(int32_t f, Call &&call) {
     default: return call(std::integral_constant<int, -1>{});
   }
 }
+
+}  // namespace voxbox::detail
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "denoise/shared/block_walk.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Sum of (a-b)^2 over two blocks, where value(p) gives the compared quantity
@@ -106,3 +108,5 @@ void store_block_average(double *estimate_sum, double *cover_count, int32_t x, i
     cover_count[p] = cover_count[p] + 1;
   });
 }
+
+}  // namespace voxbox::detail

@@ -9,6 +9,8 @@
 
 #include "denoise/shared/block_geometry.h"
 
+namespace voxbox::detail {
+
 // sum = sum + (a - b)^2, the step of every block distance; for doubles and
 // for lanes of them alike (a may be a double against lanes b). Operands by
 // reference, so that lanes never cross a call boundary by value.
@@ -82,5 +84,7 @@ static inline void for_each_inside_position(int32_t x, int32_t y, int32_t z, int
     }
   }
 }
+
+}  // namespace voxbox::detail
 
 #endif

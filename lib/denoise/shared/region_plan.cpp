@@ -4,6 +4,8 @@
 
 #include "denoise/shared/slab_task.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Centres along one axis: whole-volume coordinates even and within reach of
@@ -47,3 +49,5 @@ voxbox::volume_region whole_region(const voxbox::volume_view &volume) {
 voxbox::volume_box whole_box(const voxbox::volume_view &volume) {
   return {0, 0, 0, volume.nx, volume.ny, volume.nz};
 }
+
+}  // namespace voxbox::detail

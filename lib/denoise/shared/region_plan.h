@@ -20,6 +20,8 @@
 #include "denoise/shared/slab_mode.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 struct region_plan {
   // Centres in region coordinates: x = x_first, x_first + 2, .. < x_end, and so in y.
   int32_t x_first, x_end, y_first, y_end;
@@ -59,5 +61,7 @@ void for_each_box_voxel(const voxbox::volume_region &region, const voxbox::volum
     }
   });
 }
+
+}  // namespace voxbox::detail
 
 #endif

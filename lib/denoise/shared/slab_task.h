@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace voxbox {
+namespace voxbox::detail {
+
 class call_control;
-}
 
 // One slab's work: the call's volume, maps and sizes, the same for every
 // slab, and the slab's own slices and accumulator window, which
@@ -34,7 +34,7 @@ struct slab_task {
   // The call's control, shared by every slab: asked before each row of
   // block centres and told that it begins. Null in `shared` when no one
   // watches the call.
-  voxbox::call_control *control;
+  call_control *control;
 };
 
 // Eight slabs, or one per slice when there are fewer slices: further slabs
@@ -42,5 +42,7 @@ struct slab_task {
 // none), so both give the same centres and the same sums, without starting
 // threads that have nothing to do.
 inline int32_t slab_count(int32_t nz) { return std::min(nz, int32_t{8}); }
+
+}  // namespace voxbox::detail
 
 #endif
