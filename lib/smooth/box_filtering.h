@@ -19,7 +19,8 @@ namespace voxbox::detail {
 
 class call_control;
 
-// Vertical pass with radius r. work: m * n doubles of scratch; dst may be src.
+// Vertical pass with radius r. work: m doubles of scratch (each column is
+// finished before the next); dst may be src.
 void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r);
 

@@ -7,8 +7,8 @@ void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double 
                         std::size_t r) {
   if (m == 0) return;
   r = useful_radius(r, m);
-  // Each column is finished before the next: only its own part of work is used.
-  for (std::size_t x = 0; x < n; ++x) box_column_vdir(m, r, src + m * x, work + m * x, dst + m * x);
+  // Each column is finished before the next, so one column of work serves all.
+  for (std::size_t x = 0; x < n; ++x) box_column_vdir(m, r, src + m * x, work, dst + m * x);
 }
 
 }  // namespace voxbox::detail
