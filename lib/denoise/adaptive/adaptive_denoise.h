@@ -14,10 +14,8 @@
 
 namespace voxbox::detail {
 
-struct adaptive_run {
-  slab_mode mode = slab_mode::threads;
+struct adaptive_run : denoise_run {
   std::size_t candidate_cache = adaptive_candidate_cache;
-  const voxbox::control *control = nullptr;
 };
 
 // For a region of a volume (the whole volume being one region of itself);

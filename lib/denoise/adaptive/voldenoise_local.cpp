@@ -48,23 +48,11 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   std::vector<double> centre_noise;
   if (rician) centre_noise.assign(centre_noise_count(nx, ny, nz), centre_not_searched);
   adaptive_slab_task shared{};
-  shared.nx = nx;
-  shared.ny = ny;
-  shared.nz = nz;
-  shared.volume = volume.data;
-  shared.mean_map = mean.data();
-  shared.variance_map = variance.data();
-  shared.v = params.search_radius;
-  shared.f = f;
-  shared.rician = rician;
+  static_cast<slab_task &>(shared) =
+      plan_slab_task(plan, volume, mean.data(), variance.data(), params.search_radius, f, rician, &control);
   shared.centre_noise = rician ? centre_noise.data() : nullptr;
   shared.volume_max = volume_max ? *volume_max : region_max;
   shared.candidate_cache = run.candidate_cache;
-  shared.x_first = plan.x_first;
-  shared.x_end = plan.x_end;
-  shared.y_first = plan.y_first;
-  shared.y_end = plan.y_end;
-  shared.control = &control;
   slab_accumulators acc;
   run_slabs(shared, plan.slabs, acc, adaptive_slab, run.mode);
   control.check();

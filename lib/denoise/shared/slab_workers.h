@@ -16,6 +16,14 @@
 
 namespace voxbox::detail {
 
+// How a denoiser call runs: its slabs on threads or one after another (the
+// same bits; tests compare the two), and the caller's control (null: nobody
+// watches the call).
+struct denoise_run {
+  slab_mode mode = slab_mode::threads;
+  const voxbox::control *control = nullptr;
+};
+
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
 // it, sets first_slice/end_slice from the slab's centre slices in `acc`

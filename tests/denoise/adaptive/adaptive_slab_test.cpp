@@ -295,7 +295,7 @@ TEST(voldenoise_local, matches_reference_threaded_and_one_at_a_time) {
       for (std::size_t cache : {adaptive_candidate_cache, std::size_t(3)})
       for (bool plain : {false, true}) {
         voxbox::detail::cpu::force_plain(plain);
-        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {mode, cache});
+        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache});
         const std::string what = std::to_string(c.s.nx) + "x" + std::to_string(c.s.ny) + "x" +
                                  std::to_string(c.s.nz) + " v=" + std::to_string(c.v) +
                                  " f=" + std::to_string(c.f) + (rician ? " rician" : "") +

@@ -44,7 +44,7 @@ volume_case noisy_volume(int32_t nx, int32_t ny, int32_t nz, uint32_t seed) {
 std::vector<double> library_denoise(const volume_case &c, const voxbox::voldenoise_params &p,
                                     slab_mode mode = slab_mode::threads) {
   std::vector<double> out(c.values.size());
-  blockwise_denoise(c.view(), p, out.data(), mode);
+  blockwise_denoise(c.view(), p, out.data(), {mode});
   return out;
 }
 
