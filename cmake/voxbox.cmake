@@ -84,9 +84,11 @@ function(voxbox_add_library)
   add_library(voxbox STATIC ${sources})
   add_library(voxbox::voxbox ALIAS voxbox)
   voxbox_write_build_info(voxbox)
+  # Only include/ is public: lib/ holds the internals (voxbox::detail), which
+  # the library's own tests and benchmarks reach on their own.
   target_include_directories(voxbox PUBLIC $<BUILD_INTERFACE:${VOXBOX_ROOT}/include>
-                                           $<BUILD_INTERFACE:${VOXBOX_ROOT}/lib>
-                                           $<INSTALL_INTERFACE:include>)
+                                           $<INSTALL_INTERFACE:include>
+                                    PRIVATE ${VOXBOX_ROOT}/lib)
   find_package(Threads REQUIRED)
   target_link_libraries(voxbox PUBLIC Threads::Threads)
   set(VOXBOX_WITH_OPENMP OFF)
@@ -176,7 +178,8 @@ endfunction()
 function(voxbox_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT})
+  # lib/ too: unit tests reach the internals they test.
+  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT} ${VOXBOX_ROOT}/lib)
   target_link_libraries(${name} PRIVATE GTest::gtest_main embedded_host voxbox ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "unit;${T_LABELS}"
@@ -187,6 +190,7 @@ endfunction()
 function(voxbox_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT})
+  # lib/ too: benchmarks time kernels as well as whole calls.
+  target_include_directories(${name} PRIVATE ${VOXBOX_ROOT} ${VOXBOX_ROOT}/lib)
   target_link_libraries(${name} PRIVATE benchmark::benchmark embedded_host voxbox ${B_LIBS})
 endfunction()

@@ -1,6 +1,6 @@
 /* The host array interface as the embedded host provides it.
  *
- * Gateways never include this file directly: they include host/host_api.h, which
+ * Gateways never include this file directly: they include mex/host_api.h, which
  * picks this header for the embedded host and the real host's own header for
  * GNU Octave and MATLAB builds. Only the operations the gateways use are here.
  * The class numbering follows the host's (double is 6). */

@@ -12,6 +12,8 @@
 #include "core/cpu.h"
 #include "core/exp.h"
 
+using namespace voxbox::detail;
+
 namespace {
 
 constexpr std::size_t count = 4096;  // in and out stay in the L1 and L2 caches
@@ -54,14 +56,14 @@ void bm_std_exp(benchmark::State &state) {
 
 void bm_exp_cr(benchmark::State &state) {
   run(state, [](const double *x, double *y) {
-    for (std::size_t i = 0; i < count; ++i) y[i] = voxbox::exp_cr(x[i]);
+    for (std::size_t i = 0; i < count; ++i) y[i] = voxbox::detail::exp_cr(x[i]);
   });
 }
 
 void bm_exp_cr_array(benchmark::State &state) {
-  voxbox::cpu::force_plain(state.range(0) == 1);
-  run(state, [](const double *x, double *y) { voxbox::exp_cr_array(x, y, count); });
-  voxbox::cpu::force_plain(false);
+  voxbox::detail::cpu::force_plain(state.range(0) == 1);
+  run(state, [](const double *x, double *y) { voxbox::detail::exp_cr_array(x, y, count); });
+  voxbox::detail::cpu::force_plain(false);
 }
 
 }  // namespace

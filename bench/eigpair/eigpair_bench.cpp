@@ -20,6 +20,8 @@
 #include <Eigen/Eigenvalues>
 #endif
 
+using namespace voxbox::detail;
+
 namespace {
 
 constexpr std::uint64_t side = 1000;
@@ -69,9 +71,9 @@ units_solver lane_path(int path) {
   switch (path) {
     case 0: return solve_units_scalar;
 #if defined(__x86_64__)
-    case 1: return voxbox::cpu::has_sse2() ? solve_units_sse2 : nullptr;
-    case 2: return voxbox::cpu::has_avx2() ? solve_units_avx2 : nullptr;
-    case 3: return voxbox::cpu::has_avx512f() ? solve_units_avx512 : nullptr;
+    case 1: return voxbox::detail::cpu::has_sse2() ? solve_units_sse2 : nullptr;
+    case 2: return voxbox::detail::cpu::has_avx2() ? solve_units_avx2 : nullptr;
+    case 3: return voxbox::detail::cpu::has_avx512f() ? solve_units_avx512 : nullptr;
 #endif
     default: return nullptr;
   }

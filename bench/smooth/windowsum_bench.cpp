@@ -18,6 +18,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+using namespace voxbox::detail;
+
 namespace {
 
 constexpr std::size_t side = 4096;

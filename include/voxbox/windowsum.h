@@ -19,6 +19,25 @@ namespace voxbox {
 void windowsum(const double *image, std::size_t m, std::size_t n, std::size_t rv, std::size_t rh,
                double *out, const control *c = nullptr);
 
+// The two passes windowsum is made of, for a caller that cuts an image too
+// large for one call into chunks: windowsum_columns sums every column down
+// on its own (radius rv), windowsum_rows every row along on its own (radius
+// rh), and windowsum_rows of windowsum_columns of an image has exactly the
+// bits of windowsum of it, NaN included. The rounding of the running sums
+// carries along a whole line, so a chunk cut with a halo would not do: run
+// the first pass on chunks of whole columns (m x any number of them) and the
+// second on chunks of whole rows (any number of them x n), and every element
+// gets the bits of the whole call.
+//
+// out: m x n, every element written; it may be image itself (in place). An
+// empty image writes nothing. Work memory: m doubles (columns), m n doubles
+// (rows); std::bad_alloc when it cannot be had. The control as above, asked
+// once the pass is done.
+void windowsum_columns(const double *image, std::size_t m, std::size_t n, std::size_t rv, double *out,
+                       const control *c = nullptr);
+void windowsum_rows(const double *image, std::size_t m, std::size_t n, std::size_t rh, double *out,
+                    const control *c = nullptr);
+
 }  // namespace voxbox
 
 #endif

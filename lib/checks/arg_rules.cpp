@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace voxbox::rules {
+namespace voxbox::detail::rules {
 
 void check_counts(const char *routine, int input_count, int min_inputs, int max_inputs,
                   int output_count, int max_outputs) {
@@ -84,4 +84,4 @@ void check_output_count(const char *routine, bool fits, std::size_t count) {
     fail(routine, "outOfMemory");
 }
 
-}  // namespace voxbox::rules
+}  // namespace voxbox::detail::rules

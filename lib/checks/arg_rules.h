@@ -8,7 +8,7 @@
 
 #include "voxbox/checks.h"
 
-namespace voxbox::rules {
+namespace voxbox::detail::rules {
 
 // Input count in [min_inputs, max_inputs], else invalidNumberOfInputs; then at
 // most max_outputs outputs, else tooManyOutputs.
@@ -43,6 +43,6 @@ bool truncate_to_size(double v, std::size_t limit, std::size_t *out);
 // that fits std::size_t, so that no output is ever allocated short.
 void check_output_count(const char *routine, bool fits, std::size_t count);
 
-}  // namespace voxbox::rules
+}  // namespace voxbox::detail::rules
 
 #endif

@@ -11,7 +11,7 @@ namespace voxbox {
 
 namespace {
 
-using namespace rules;
+using namespace detail::rules;
 
 // A block may hold at most this many voxels, or as many as the volume when
 // that is more: it bounds each worker's block buffer (and the time one block

@@ -10,7 +10,7 @@ namespace voxbox {
 
 namespace {
 
-using namespace rules;
+using namespace detail::rules;
 
 constexpr int input_total = 14;
 constexpr int output_max = 4;

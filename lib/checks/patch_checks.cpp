@@ -9,7 +9,7 @@ namespace voxbox {
 
 namespace {
 
-using namespace rules;
+using namespace detail::rules;
 
 // A size vector argument and the reason of its failures.
 struct vector_kind {

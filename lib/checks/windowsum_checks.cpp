@@ -8,7 +8,7 @@ namespace voxbox {
 
 namespace {
 
-using namespace rules;
+using namespace detail::rules;
 
 // A radius is truncated toward zero, so -0.5 acts as 0 and 1.7 as 1.
 std::size_t read_radius(const char *routine, const arg &a) {

@@ -17,6 +17,8 @@ constexpr std::chrono::milliseconds report_interval(20);
 
 interrupted::interrupted() : std::runtime_error("Interrupted.") {}
 
+namespace detail {
+
 call_control::call_control(const control *c) : c_(c), caller_(std::this_thread::get_id()) {}
 
 void call_control::set_work(std::uint64_t total, std::uint64_t check_every) {
@@ -84,5 +86,7 @@ void worker_watch::wait(call_control &c) {
     lock.lock();
   }
 }
+
+}  // namespace detail
 
 }  // namespace voxbox

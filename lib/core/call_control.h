@@ -13,7 +13,7 @@
 
 #include "voxbox/control.h"
 
-namespace voxbox {
+namespace voxbox::detail {
 
 class call_control {
  public:
@@ -69,6 +69,6 @@ class worker_watch {
   int running_;
 };
 
-}  // namespace voxbox
+}  // namespace voxbox::detail
 
 #endif

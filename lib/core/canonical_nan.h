@@ -7,6 +7,10 @@
 #ifndef VOXBOX_CORE_CANONICAL_NAN_H
 #define VOXBOX_CORE_CANONICAL_NAN_H
 
+namespace voxbox::detail {
+
 static inline double canonical_nan(double v) { return v == v ? v : __builtin_nan(""); }
+
+}  // namespace voxbox::detail
 
 #endif

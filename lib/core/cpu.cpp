@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace voxbox::cpu {
+namespace voxbox::detail::cpu {
 
 namespace {
 std::atomic<bool> forced{false};
@@ -21,4 +21,4 @@ bool has_avx2() { return false; }
 bool has_avx512f() { return false; }
 #endif
 
-}  // namespace voxbox::cpu
+}  // namespace voxbox::detail::cpu

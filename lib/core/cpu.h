@@ -4,7 +4,7 @@
 #ifndef VOXBOX_CORE_CPU_H
 #define VOXBOX_CORE_CPU_H
 
-namespace voxbox::cpu {
+namespace voxbox::detail::cpu {
 
 // What this processor runs, as far as the library has variants for it.
 bool has_sse2();
@@ -16,6 +16,6 @@ bool has_avx512f();
 void force_plain(bool on);
 bool plain_forced();
 
-}  // namespace voxbox::cpu
+}  // namespace voxbox::detail::cpu
 
 #endif

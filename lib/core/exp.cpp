@@ -36,9 +36,9 @@
 #include "core/cpu.h"
 #include "core/exp_paths.h"
 
-namespace voxbox {
+namespace voxbox::detail {
 
-namespace exp_detail {
+namespace exp_paths {
 
 namespace {
 
@@ -101,10 +101,10 @@ bool fast_path(double x, double *y) {
   return true;
 }
 
-}  // namespace exp_detail
+}  // namespace exp_paths
 
 double exp_cr(double x) {
-  using namespace exp_detail;
+  using namespace exp_paths;
   if (x >= fast_min && x <= fast_max) {
     double y;
     if (fast_path(x, &y)) return y;
@@ -119,11 +119,11 @@ double exp_cr(double x) {
 void exp_cr_array(const double *x, double *y, std::size_t n) {
 #if defined(__x86_64__)
   if (cpu::has_avx2()) {
-    exp_detail::exp_array_avx2(x, y, n);
+    exp_paths::exp_array_avx2(x, y, n);
     return;
   }
 #endif
   for (std::size_t i = 0; i < n; ++i) y[i] = exp_cr(x[i]);
 }
 
-}  // namespace voxbox
+}  // namespace voxbox::detail

@@ -32,7 +32,7 @@
 
 #include <cstddef>
 
-namespace voxbox {
+namespace voxbox::detail {
 
 double exp_cr(double x);
 
@@ -40,6 +40,6 @@ double exp_cr(double x);
 // y may be x.
 void exp_cr_array(const double *x, double *y, std::size_t n);
 
-}  // namespace voxbox
+}  // namespace voxbox::detail
 
 #endif

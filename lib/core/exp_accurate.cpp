@@ -16,7 +16,7 @@
 
 #include "core/exp_paths.h"
 
-namespace voxbox::exp_detail {
+namespace voxbox::detail::exp_paths {
 
 namespace {
 
@@ -192,4 +192,4 @@ double accurate_path(double x) {
   return double(q) * power_of_two(spacing);
 }
 
-}  // namespace voxbox::exp_detail
+}  // namespace voxbox::detail::exp_paths

@@ -10,7 +10,7 @@
 #include "core/exp.h"
 #include "core/exp_paths.h"
 
-namespace voxbox::exp_detail {
+namespace voxbox::detail::exp_paths {
 
 namespace {
 
@@ -102,6 +102,6 @@ void exp_array_avx2(const double *x, double *y, std::size_t n) {
   for (; i < n; ++i) y[i] = exp_cr(x[i]);
 }
 
-}  // namespace voxbox::exp_detail
+}  // namespace voxbox::detail::exp_paths
 
 #endif

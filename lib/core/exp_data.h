@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace voxbox::exp_detail {
+namespace voxbox::detail::exp_paths {
 
 // x = k ln2/256 + r. k = nearest integer to x * inv_step; ln2/256 =
 // step_1 + step_2 + step_34 within 2^-137, step_1 and step_2 with 34-bit
@@ -32,6 +32,6 @@ extern const fixed_limbs table_fixed[256];                   // 2^(j/256)
 extern const fixed_limbs inv_fact_fixed[taylor_degree + 1];  // 1/n!
 extern const fixed_limbs step_rest_fixed;                    // ln2/256 - step_1
 
-}  // namespace voxbox::exp_detail
+}  // namespace voxbox::detail::exp_paths
 
 #endif

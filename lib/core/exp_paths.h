@@ -7,7 +7,7 @@
 
 #include "core/exp_data.h"
 
-namespace voxbox::exp_detail {
+namespace voxbox::detail::exp_paths {
 
 // Largest x with a finite e^x, smallest x whose e^x rounds to a nonzero.
 constexpr double max_arg = 0x1.62e42fefa39efp+9;
@@ -46,6 +46,6 @@ double accurate_path(double x);
 // exp_cr_array with AVX2 lanes; x86-64 only.
 void exp_array_avx2(const double *x, double *y, std::size_t n);
 
-}  // namespace voxbox::exp_detail
+}  // namespace voxbox::detail::exp_paths
 
 #endif

@@ -5,6 +5,8 @@
 #include "eigpair/power_scaling.h"
 #include "eigpair/vector_kernels.h"
 
+namespace voxbox::detail {
+
 void eig_power(double *eigenvector, double *value, const double *matrix, const double *start,
                double *scratch, const power_limits &limits) {
   double *y = scratch;
@@ -44,3 +46,5 @@ void eig_power(double *eigenvector, double *value, const double *matrix, const d
   for (int i = 0; i < 3; ++i) eigenvector[i] = y[i];
   *value = scale_back(s, scale.matrix + (steps == 1 ? scale.start : 0));
 }
+
+}  // namespace voxbox::detail

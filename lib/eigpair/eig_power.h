@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
+
 // The iteration cap and the convergence tolerance of one call; they travel
 // with it, so calls from several threads at once do not meet.
 struct power_limits {
@@ -29,5 +31,7 @@ constexpr double default_start_component = 0.57735026918962584;
 // by the reciprocal of its norm and the value is 0.
 void eig_power(double *eigenvector, double *value, const double *matrix, const double *start,
                double *scratch, const power_limits &limits);
+
+}  // namespace voxbox::detail
 
 #endif

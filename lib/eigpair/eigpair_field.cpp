@@ -9,13 +9,15 @@
 #include "core/cpu.h"
 #include "eigpair/eigpair_units.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 units_solver widest_solver() {
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_avx512f()) return solve_units_avx512;
-  if (voxbox::cpu::has_avx2()) return solve_units_avx2;
-  if (voxbox::cpu::has_sse2()) return solve_units_sse2;
+  if (cpu::has_avx512f()) return solve_units_avx512;
+  if (cpu::has_avx2()) return solve_units_avx2;
+  if (cpu::has_sse2()) return solve_units_sse2;
 #endif
   return solve_units_scalar;
 }
@@ -29,7 +31,7 @@ constexpr std::uint64_t batch_units = 1024;
 // Units [first, last) in batches, until the control asks to stop. Units are
 // independent, so the batches give the bits of one run over them all.
 void solve_share(units_solver solve, const eigpair_work &work, std::uint64_t first, std::uint64_t last,
-                 voxbox::call_control &control) {
+                 call_control &control) {
   const std::uint64_t batch = std::max(batch_units, batch_elements / work.unit_length);
   for (std::uint64_t u = first; u < last && !control.stop_requested();) {
     const std::uint64_t end = last - u > batch ? u + batch : last;
@@ -48,7 +50,7 @@ eigpair_threads default_eigpair_threads() {
 
 void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits &limits,
                          const eigpair_threads &plan, const voxbox::control *c) {
-  voxbox::call_control control(c);
+  call_control control(c);
   if (field.rows == 0 || field.cols == 0) return control.finish();
 
   const bool warm = !(field.sx && field.sy && field.sz);
@@ -69,7 +71,7 @@ void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits 
   auto share = [&](std::uint64_t t) { return units / threads * t + (units % threads) * t / threads; };
   control.set_work(units);
   // Shares 1 .. threads - 1, on threads of their own or, failing that, here.
-  voxbox::worker_watch watch(static_cast<int>(threads - 1));
+  worker_watch watch(static_cast<int>(threads - 1));
   std::vector<std::thread> workers;
   workers.reserve(threads - 1);
   auto worker = [&](std::uint64_t t) {
@@ -91,7 +93,9 @@ void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits 
   control.finish();
 }
 
+}  // namespace voxbox::detail
+
 void voxbox::eigpairfield(const eigpair_field &field, std::uint64_t cap, double tolerance,
                           const control *c) {
-  solve_eigpair_field(field, {cap, tolerance}, default_eigpair_threads(), c);
+  detail::solve_eigpair_field(field, {cap, tolerance}, detail::default_eigpair_threads(), c);
 }

@@ -1,5 +1,5 @@
 // The field driver of eigpairfield (voxbox/eigpair.h): splits a field into
-// work units (eigpair_units.h), chooses their lanes through voxbox::cpu and
+// work units (eigpair_units.h), chooses their lanes through core/cpu.h and
 // shares them among threads. Every lane path and every thread count gives the
 // bits of the scalar path on one thread.
 #ifndef VOXBOX_EIGPAIR_EIGPAIR_FIELD_H
@@ -9,6 +9,8 @@
 
 #include "eigpair/eig_power.h"
 #include "voxbox/eigpair.h"
+
+namespace voxbox::detail {
 
 // How many threads a field may use.
 struct eigpair_threads {
@@ -21,9 +23,11 @@ struct eigpair_threads {
 eigpair_threads default_eigpair_threads();
 
 // Computes the field under the limits: the widest lanes the processor has
-// (the scalar reference while voxbox::cpu::force_plain is on, or with a cap of
+// (the scalar reference while cpu::force_plain is on, or with a cap of
 // 0), on up to threads.most threads, under the control when one is given.
 void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits &limits,
                          const eigpair_threads &threads, const voxbox::control *control = nullptr);
+
+}  // namespace voxbox::detail
 
 #endif

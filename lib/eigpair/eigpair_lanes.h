@@ -17,6 +17,8 @@
 #include "eigpair/eigpair_units.h"
 #include "eigpair/power_scaling.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // T gives vec (W doubles), bits (W unsigned 64-bit integers), width W and
@@ -138,5 +140,7 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
 }
 
 }  // namespace
+
+}  // namespace voxbox::detail
 
 #endif

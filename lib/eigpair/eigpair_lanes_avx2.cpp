@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
 namespace {
 struct avx2_lanes {
   typedef double vec __attribute__((vector_size(32)));
@@ -12,11 +13,16 @@ struct avx2_lanes {
   static vec sqrt(vec v) { return _mm256_sqrt_pd(v); }
 };
 }  // namespace
+}  // namespace voxbox::detail
 
 #include "eigpair/eigpair_lanes.h"
+
+namespace voxbox::detail {
 
 void solve_units_avx2(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   solve_lanes<avx2_lanes, 2>(work, first, last);
 }
+
+}  // namespace voxbox::detail
 
 #endif

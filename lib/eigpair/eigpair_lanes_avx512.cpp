@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
 namespace {
 struct avx512_lanes {
   typedef double vec __attribute__((vector_size(64)));
@@ -14,11 +15,16 @@ struct avx512_lanes {
   static vec sqrt(vec v) { return _mm512_mask_sqrt_pd(v, 0xff, v); }
 };
 }  // namespace
+}  // namespace voxbox::detail
 
 #include "eigpair/eigpair_lanes.h"
+
+namespace voxbox::detail {
 
 void solve_units_avx512(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   solve_lanes<avx512_lanes, 2>(work, first, last);
 }
+
+}  // namespace voxbox::detail
 
 #endif

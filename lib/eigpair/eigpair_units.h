@@ -11,6 +11,8 @@
 #include "eigpair/eig_power.h"
 #include "voxbox/eigpair.h"
 
+namespace voxbox::detail {
+
 struct eigpair_work {
   voxbox::eigpair_field field;
   power_limits limits;
@@ -37,5 +39,7 @@ void solve_units_scalar(const eigpair_work &work, std::uint64_t first, std::uint
 void solve_units_sse2(const eigpair_work &work, std::uint64_t first, std::uint64_t last);
 void solve_units_avx2(const eigpair_work &work, std::uint64_t first, std::uint64_t last);
 void solve_units_avx512(const eigpair_work &work, std::uint64_t first, std::uint64_t last);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -1,5 +1,7 @@
 #include "eigpair/eigpair_units.h"
 
+namespace voxbox::detail {
+
 void solve_units_scalar(const eigpair_work &work, std::uint64_t first, std::uint64_t last) {
   const voxbox::eigpair_field &f = work.field;
   double matrix[9], start[3], eigenvector[3], value, scratch[6];
@@ -24,3 +26,5 @@ void solve_units_scalar(const eigpair_work &work, std::uint64_t first, std::uint
     }
   }
 }
+
+}  // namespace voxbox::detail

@@ -37,6 +37,8 @@
 #include <cfloat>
 #include <cmath>
 
+namespace voxbox::detail {
+
 // The element's matrix was multiplied by 2^-matrix and its start by 2^-start.
 struct power_scale {
   int matrix, start;
@@ -105,5 +107,7 @@ static inline void scale_start_alone(double *s) {
   const double ms = largest_component(s);
   if (finite_nonzero(ms) && start_alone_outside(ms)) scale_down(s, 3, std::ilogb(ms));
 }
+
+}  // namespace voxbox::detail
 
 #endif

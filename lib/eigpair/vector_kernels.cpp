@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace voxbox::detail {
+
 void mtimes_mv(double *y, const double *A, const double *x, std::uint64_t m, std::uint64_t n) {
   if (m == 0) return;
   for (std::uint64_t r = 0; r < m; ++r) y[r] = A[r] * x[0];
@@ -24,3 +26,5 @@ double norm_v(const double *v, std::uint64_t n) {
   for (std::uint64_t i = 0; i < n; ++i) s = s + v[i] * v[i];
   return std::sqrt(s);
 }
+
+}  // namespace voxbox::detail

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
+
 // y = A*x for an m x n column-major A; n must be at least 1 (the first column
 // initialises y).
 void mtimes_mv(double *y, const double *A, const double *x, std::uint64_t m, std::uint64_t n);
@@ -18,5 +20,7 @@ void mtimes_sv(double *v, double s, std::uint64_t n);
 
 // Square root of the sum of v[i]^2.
 double norm_v(const double *v, std::uint64_t n);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -4,7 +4,7 @@
 
 namespace voxbox {
 
-std::size_t patch::position_count(std::size_t n, std::size_t b, std::size_t s) {
+std::size_t detail::patch::position_count(std::size_t n, std::size_t b, std::size_t s) {
   const double q = std::ceil(static_cast<double>(n - b) / static_cast<double>(s));
   return static_cast<std::size_t>(q + 1.0 + 0.5);
 }
@@ -19,7 +19,7 @@ block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const
     g.n[d] = n[d];
     g.b[d] = b[d];
     g.s[d] = s[d];
-    g.p[d] = patch::position_count(n[d], b[d], s[d]);
+    g.p[d] = detail::patch::position_count(n[d], b[d], s[d]);
   }
   return g;
 }

@@ -8,7 +8,7 @@
 
 #include "voxbox/patch.h"
 
-namespace voxbox::patch {
+namespace voxbox::detail::patch {
 
 // Number of block positions along one dimension; needs 1 <= b <= n, s >= 1.
 // Formed in double as ceil((n - b) / s) + 1, the 0.5 guarding the truncation.
@@ -23,6 +23,6 @@ inline std::size_t block_start(const block_grid &g, int d, std::size_t k) {
   return at;
 }
 
-}  // namespace voxbox::patch
+}  // namespace voxbox::detail::patch
 
 #endif

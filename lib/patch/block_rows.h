@@ -7,7 +7,7 @@
 
 #include "patch/block_grid.h"
 
-namespace voxbox::patch {
+namespace voxbox::detail::patch {
 
 // B0 = 0: read b[0] at run time.
 template <std::size_t B0>
@@ -29,6 +29,6 @@ inline std::size_t rows_per_column(const block_grid &g) {
     default: fn<0>(__VA_ARGS__); break;   \
   }
 
-}  // namespace voxbox::patch
+}  // namespace voxbox::detail::patch
 
 #endif

@@ -14,11 +14,11 @@ constexpr std::size_t check_elements = std::size_t(1) << 16;
 // Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
 // (r, c, e) of a block to row r + b[0] (c + b[1] e).
 template <std::size_t B0>
-void gather(const double *x, double *out, const block_grid &g, call_control &control) {
-  using patch::block_start;
+void gather(const double *x, double *out, const block_grid &g, detail::call_control &control) {
+  using detail::patch::block_start;
   const std::size_t len = block_length(g);
   const std::size_t n0 = g.n[0], n1 = g.n[1];
-  const std::size_t b0 = patch::rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
+  const std::size_t b0 = detail::patch::rows_per_column<B0>(g), b1 = g.b[1], b2 = g.b[2];
   const std::size_t p0 = g.p[0], p1 = g.p[1];
   // The unit of parallel work is one (ky, kz) pair with all its first-dimension
   // positions: its P[0] columns are adjacent in the output, so each thread
@@ -62,7 +62,7 @@ void gather(const double *x, double *out, const block_grid &g, call_control &con
 }  // namespace
 
 void patchgather(const double *x, const block_grid &g, double *patches, const control *c) {
-  call_control control(c);
+  detail::call_control control(c);
   PATCH_DISPATCH_ROWS(g, gather, x, patches, g, control);
   control.finish();
 }

@@ -10,7 +10,7 @@ namespace voxbox {
 
 namespace {
 
-using patch::block_start;
+using detail::patch::block_start;
 
 // Indices lo .. hi - 1.
 struct span {
@@ -96,9 +96,9 @@ void scatter_tile(const double *b, double *out, const block_grid &g, span ys, sp
 
 }  // namespace
 
-void patch::scatter_tiled(const double *patches, const block_grid &g, double *out, std::size_t ty,
+void detail::patch::scatter_tiled(const double *patches, const block_grid &g, double *out, std::size_t ty,
                           std::size_t tz, const control *c) {
-  call_control control(c);
+  detail::call_control control(c);
   ty = std::min(ty, g.n[1]);
   tz = std::min(tz, g.n[2]);
   const std::size_t tiles_y = (g.n[1] + ty - 1) / ty, tiles_z = (g.n[2] + tz - 1) / tz;
@@ -128,7 +128,7 @@ void patchscatter(const double *patches, const block_grid &g, double *out, const
   std::size_t side = 1;
   while ((side + 1) * (side + 1) <= lines) ++side;
   const std::size_t tz = std::min(side, g.n[2]);
-  patch::scatter_tiled(patches, g, out, lines / tz, tz, c);
+  detail::patch::scatter_tiled(patches, g, out, lines / tz, tz, c);
 }
 
 }  // namespace voxbox

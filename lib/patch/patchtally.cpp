@@ -17,7 +17,7 @@ namespace {
 void count_coverage(const block_grid &g, std::size_t *counters) {
   for (int d = 0; d < 3; ++d) {
     for (std::size_t k = 0; k < g.p[d]; ++k) {
-      std::size_t *at = counters + patch::block_start(g, d, k);
+      std::size_t *at = counters + detail::patch::block_start(g, d, k);
       for (std::size_t r = 0; r < g.b[d]; ++r) ++at[r];
     }
     counters += g.n[d];
@@ -28,7 +28,7 @@ void count_coverage(const block_grid &g, std::size_t *counters) {
 // 2^53, which holds for any output that fits in memory; the counts are then
 // exact.
 void write_coverage(const block_grid &g, const std::size_t *counters, double *out,
-                    call_control &control) {
+                    detail::call_control &control) {
   const std::size_t n0 = g.n[0], n1 = g.n[1], n2 = g.n[2];
   const std::size_t *cx = counters, *cy = cx + n0, *cz = cy + n1;
   // Work in columns, checked about once per 2^20 elements written.
@@ -53,7 +53,7 @@ void write_coverage(const block_grid &g, const std::size_t *counters, double *ou
 }  // namespace
 
 void patchtally(const block_grid &g, double *out, const control *c) {
-  call_control control(c);
+  detail::call_control control(c);
   // A counter count beyond the size type is beyond any memory as well.
   std::size_t n01 = 0, counters = 0;
   std::vector<std::size_t> counts;

@@ -18,13 +18,13 @@
 
 #include "voxbox/patch.h"
 
-namespace voxbox::patch {
+namespace voxbox::detail::patch {
 
 // Tiles of ty x tz lines (each at least 1; larger than the array means the
 // whole extent), shared among OpenMP threads when built with OpenMP.
 void scatter_tiled(const double *patches, const block_grid &g, double *out, std::size_t ty,
                    std::size_t tz, const control *c = nullptr);
 
-}  // namespace voxbox::patch
+}  // namespace voxbox::detail::patch
 
 #endif

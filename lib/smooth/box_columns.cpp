@@ -2,6 +2,8 @@
 
 #include "core/canonical_nan.h"
 
+namespace voxbox::detail {
+
 void box_column_vdir(std::size_t m, std::size_t r, const double *src, double *work, double *dst) {
   double s = 0.0;
   for (std::size_t y = 0; y < m; ++y) {
@@ -18,3 +20,5 @@ void box_column_difference(std::size_t m, const double *hi, const double *lo, do
     for (std::size_t y = 0; y < m; ++y) dst[y] = canonical_nan(hi[y] - lo[y]);
   }
 }
+
+}  // namespace voxbox::detail

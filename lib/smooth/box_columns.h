@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace voxbox::detail {
+
 // Largest radius that changes a result along an extent of length len (> 0):
 // beyond it the window already spans the whole extent.
 inline std::size_t useful_radius(std::size_t r, std::size_t len) { return r < len ? r : len - 1; }
@@ -32,5 +34,7 @@ void box_column_vdir(std::size_t m, std::size_t r, const double *src, double *wo
 // is null (the window reaches the first row or column); a NaN as the positive
 // quiet NaN.
 void box_column_difference(std::size_t m, const double *hi, const double *lo, double *dst);
+
+}  // namespace voxbox::detail
 
 #endif

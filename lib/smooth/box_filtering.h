@@ -15,11 +15,12 @@
 
 #include <cstddef>
 
-namespace voxbox {
-class call_control;
-}
+namespace voxbox::detail {
 
-// Vertical pass with radius r. work: m * n doubles of scratch; dst may be src.
+class call_control;
+
+// Vertical pass with radius r. work: m doubles of scratch (each column is
+// finished before the next); dst may be src.
 void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r);
 
@@ -31,6 +32,8 @@ void box_filtering_hdir(std::size_t m, std::size_t n, double *dst, const double 
 // array; a control, when given, is told of the first pass (a unit of work)
 // and checked before the second.
 void box_filtering(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                   std::size_t rv, std::size_t rh, voxbox::call_control *control = nullptr);
+                   std::size_t rv, std::size_t rh, call_control *control = nullptr);
+
+}  // namespace voxbox::detail
 
 #endif

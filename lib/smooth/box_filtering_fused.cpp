@@ -7,6 +7,8 @@
 #include "core/call_control.h"
 #include "smooth/box_columns.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Elements between two checks of the control, about: runs of whole groups of
@@ -16,10 +18,10 @@ constexpr std::size_t run_elements = std::size_t(1) << 20;
 }  // namespace
 
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, box_fused_columns columns, voxbox::call_control *control) {
+                         std::size_t rh, box_fused_columns columns, call_control *control) {
   if (m == 0 || n == 0) return;
-  voxbox::call_control unwatched(nullptr);
-  voxbox::call_control &ctl = control ? *control : unwatched;
+  call_control unwatched(nullptr);
+  call_control &ctl = control ? *control : unwatched;
   rv = useful_radius(rv, m);
   rh = useful_radius(rh, n);
   // (2 rh + 2 cannot overflow: rh < n, and n columns of doubles exist.)
@@ -39,5 +41,7 @@ void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double
   for (std::size_t x = n - rh; x < n; ++x)
     box_column_difference(m, ring_column(n - 1), x > rh ? ring_column(x - rh - 1) : nullptr, dst + m * x);
 }
+
+}  // namespace voxbox::detail
 
 #endif

@@ -9,9 +9,9 @@
 
 #include <cstddef>
 
-namespace voxbox {
+namespace voxbox::detail {
+
 class call_control;
-}
 
 // Columns whose running sums advance together: their chains of additions are
 // independent, so interleaving them hides the latency of each.
@@ -44,6 +44,8 @@ using box_fused_columns = void (*)(const fused_sweep &s);
 // doubles (std::bad_alloc when it cannot). dst must not overlap src. A
 // control, when given, is checked between runs of columns.
 void box_filtering_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, box_fused_columns columns, voxbox::call_control *control = nullptr);
+                         std::size_t rh, box_fused_columns columns, call_control *control = nullptr);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+namespace voxbox::detail {
 namespace {
 
 struct ops {
@@ -43,9 +44,14 @@ struct ops {
 };
 
 }  // namespace
+}  // namespace voxbox::detail
 
 #include "smooth/box_filtering_fused_steps.h"
 
+namespace voxbox::detail {
+
 void box_fused_columns_avx2(const fused_sweep &s) { fused_columns(s); }
+
+}  // namespace voxbox::detail
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+namespace voxbox::detail {
 namespace {
 
 struct ops {
@@ -36,9 +37,14 @@ struct ops {
 };
 
 }  // namespace
+}  // namespace voxbox::detail
 
 #include "smooth/box_filtering_fused_steps.h"
 
+namespace voxbox::detail {
+
 void box_fused_columns_sse2(const fused_sweep &s) { fused_columns(s); }
+
+}  // namespace voxbox::detail
 
 #endif

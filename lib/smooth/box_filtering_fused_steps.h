@@ -19,6 +19,8 @@
 #include "core/canonical_nan.h"
 #include "smooth/box_filtering_fused.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // The running sums from +0.0 down one column into work.
@@ -151,5 +153,7 @@ void fused_columns(const fused_sweep &s) {
 }
 
 }  // namespace
+
+}  // namespace voxbox::detail
 
 #endif

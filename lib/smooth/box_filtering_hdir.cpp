@@ -3,6 +3,8 @@
 #include "smooth/box_columns.h"
 #include "smooth/box_filtering.h"
 
+namespace voxbox::detail {
+
 void box_filtering_hdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r) {
   if (m == 0 || n == 0) return;
@@ -28,3 +30,5 @@ void box_filtering_hdir(std::size_t m, std::size_t n, double *dst, const double 
     box_column_difference(m, work + m * hi, lo, dst + m * x);
   }
 }
+
+}  // namespace voxbox::detail

@@ -1,10 +1,14 @@
 #include "smooth/box_columns.h"
 #include "smooth/box_filtering.h"
 
+namespace voxbox::detail {
+
 void box_filtering_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
                         std::size_t r) {
   if (m == 0) return;
   r = useful_radius(r, m);
-  // Each column is finished before the next: only its own part of work is used.
-  for (std::size_t x = 0; x < n; ++x) box_column_vdir(m, r, src + m * x, work + m * x, dst + m * x);
+  // Each column is finished before the next, so one column of work serves all.
+  for (std::size_t x = 0; x < n; ++x) box_column_vdir(m, r, src + m * x, work, dst + m * x);
 }
+
+}  // namespace voxbox::detail

@@ -1,11 +1,9 @@
 #include "chunked.h"
 
-#include <vector>
-
 #include "arguments.h"
-#include "smooth/box_filtering.h"
 #include "voxbox/checks.h"
 #include "voxbox/denoise.h"
+#include "voxbox/windowsum.h"
 
 namespace voxbox_python {
 
@@ -89,13 +87,12 @@ fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int
   double *dst = out.mutable_data();
   {
     py::gil_scoped_release released;
-    // The plain passes need m n doubles of work; each gives, column by column
-    // or row by row, the bits of the whole call.
-    std::vector<double> work(m * n);
+    // Each pass gives, column by column or row by row, the bits of the whole
+    // call (voxbox/windowsum.h).
     if (axis == 0)
-      box_filtering_vdir(m, n, dst, src, work.data(), radius);
+      voxbox::windowsum_columns(src, m, n, radius, dst);
     else
-      box_filtering_hdir(m, n, dst, src, work.data(), radius);
+      voxbox::windowsum_rows(src, m, n, radius, dst);
   }
   return out;
 }

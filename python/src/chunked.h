@@ -24,7 +24,8 @@ using fortran_array = py::array_t<double, py::array::f_style>;
 py::dict check_call(const std::string &routine, const py::sequence &descriptions);
 
 // One pass of windowsum over a Fortran m x n chunk: axis 0 sums down whole
-// columns, axis 1 along whole rows, radius r; returns a new array.
+// columns (voxbox::windowsum_columns), axis 1 along whole rows
+// (voxbox::windowsum_rows), radius r; returns a new array.
 fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis);
 
 // The denoisers' halos: voldenoise_halo / voldenoise_local_halo of the

@@ -7,9 +7,11 @@
 
 #include "checks/arg_rules.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
-using namespace voxbox::rules;
+using namespace voxbox::detail::rules;
 
 TEST(Rules, ConversionsRejectWhatHasNoIntegerForm) {
   struct row {

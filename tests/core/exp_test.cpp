@@ -20,11 +20,13 @@
 #include "core/exp.h"
 #include "core/exp_paths.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
-using voxbox::exp_cr;
-using voxbox::exp_cr_array;
-namespace detail = voxbox::exp_detail;
+using voxbox::detail::exp_cr;
+using voxbox::detail::exp_cr_array;
+namespace detail = voxbox::detail::exp_paths;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -248,7 +250,7 @@ TEST(exp_cr_array, same_bits_as_scalar) {
   for (std::size_t i = 0; i < x.size(); ++i) expected[i] = exp_cr(x[i]);
 
   for (bool plain : {false, true}) {
-    voxbox::cpu::force_plain(plain);
+    voxbox::detail::cpu::force_plain(plain);
     for (std::size_t n : {x.size(), std::size_t(7), std::size_t(2), std::size_t(0)}) {
       std::vector<double> y(n, -1.0);
       exp_cr_array(x.data(), y.data(), n);
@@ -260,7 +262,7 @@ TEST(exp_cr_array, same_bits_as_scalar) {
     EXPECT_EQ(std::memcmp(in_place.data(), expected.data() + 3, in_place.size() * sizeof(double)), 0)
         << "in place, plain " << plain;
   }
-  voxbox::cpu::force_plain(false);
+  voxbox::detail::cpu::force_plain(false);
 }
 
 }  // namespace

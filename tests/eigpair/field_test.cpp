@@ -11,6 +11,8 @@
 #include "eigpair/eig_power.h"
 #include "voxbox/eigpair.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();

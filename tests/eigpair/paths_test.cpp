@@ -14,6 +14,8 @@
 #include "eigpair/eigpair_field.h"
 #include "eigpair/eigpair_units.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 const double inf = std::numeric_limits<double>::infinity();
@@ -133,9 +135,9 @@ struct lane_path {
 std::vector<lane_path> lane_paths() {
   std::vector<lane_path> paths;
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_sse2()) paths.push_back({"SSE2", solve_units_sse2});
-  if (voxbox::cpu::has_avx2()) paths.push_back({"AVX2", solve_units_avx2});
-  if (voxbox::cpu::has_avx512f()) paths.push_back({"AVX-512", solve_units_avx512});
+  if (voxbox::detail::cpu::has_sse2()) paths.push_back({"SSE2", solve_units_sse2});
+  if (voxbox::detail::cpu::has_avx2()) paths.push_back({"AVX2", solve_units_avx2});
+  if (voxbox::detail::cpu::has_avx512f()) paths.push_back({"AVX-512", solve_units_avx512});
 #endif
   return paths;
 }
@@ -173,10 +175,10 @@ TEST(FieldDriver, EveryThreadCountAndPathGivesTheBitsOfOneScalarThread) {
     const test_field t = make_field(sh.M, sh.N, seed++);
     for (bool warm : {false, true})
       for (const power_limits &limits : {power_limits{100, 1e-6}, power_limits{0, 1e-6}}) {
-        voxbox::cpu::force_plain(true);
+        voxbox::detail::cpu::force_plain(true);
         const outputs want = solve(t, warm, limits, 1);
         for (bool plain : {true, false}) {
-          voxbox::cpu::force_plain(plain);
+          voxbox::detail::cpu::force_plain(plain);
           for (unsigned threads : {1u, 2u, 3u, 8u}) {
             SCOPED_TRACE(testing::Message() << sh.M << "x" << sh.N << (warm ? " warm" : " explicit") << " cap "
                                             << limits.cap << (plain ? " plain" : " widest") << " threads "
@@ -185,7 +187,7 @@ TEST(FieldDriver, EveryThreadCountAndPathGivesTheBitsOfOneScalarThread) {
             for (int k = 0; k < 4; ++k) EXPECT_TRUE(same_bits(got.v[k], want.v[k])) << "output " << k;
           }
         }
-        voxbox::cpu::force_plain(false);
+        voxbox::detail::cpu::force_plain(false);
       }
   }
 }
@@ -216,10 +218,10 @@ TEST(FieldDriver, NullOutputsAreSkipped) {
   for (bool warm : {false, true})
     for (bool plain : {true, false}) {
       SCOPED_TRACE(plain ? "plain" : "widest");
-      voxbox::cpu::force_plain(plain);
+      voxbox::detail::cpu::force_plain(plain);
       const outputs want = solve(t, warm, {100, 1e-6}, 1);
       const outputs got = solve(t, warm, {100, 1e-6}, 2, skip);
-      voxbox::cpu::force_plain(false);
+      voxbox::detail::cpu::force_plain(false);
       EXPECT_TRUE(same_bits(got.v[0], want.v[0]));
       EXPECT_TRUE(same_bits(got.v[2], want.v[2]));
       EXPECT_EQ(got.v[1], std::vector<double>(99, -7.0));

@@ -11,6 +11,8 @@
 #include "eigpair/eig_power.h"
 #include "eigpair/vector_kernels.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 const double q = default_start_component;

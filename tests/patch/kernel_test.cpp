@@ -15,10 +15,12 @@
 #include "reference.h"
 #include "voxbox/patch.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 using voxbox::block_grid;
-using voxbox::patch::block_start;
+using voxbox::detail::patch::block_start;
 
 block_grid to_grid(const reference::grid &r) { return voxbox::make_block_grid(r.n, r.b, r.s); }
 
@@ -51,7 +53,7 @@ TEST(BlockGrid, PositionCountsAndStarts) {
       {big, 1, big / 2, 3, {0, big / 2, big - 1}},
   };
   for (const row &r : rows) {
-    EXPECT_EQ(voxbox::patch::position_count(r.n, r.b, r.s), r.p) << r.n << " " << r.b << " " << r.s;
+    EXPECT_EQ(voxbox::detail::patch::position_count(r.n, r.b, r.s), r.p) << r.n << " " << r.b << " " << r.s;
     const std::size_t n[3] = {r.n, 1, 1}, b[3] = {r.b, 1, 1}, s[3] = {r.s, 1, 1};
     const block_grid g = voxbox::make_block_grid(n, b, s);
     for (std::size_t k = 0; k < r.starts.size(); ++k) EXPECT_EQ(block_start(g, 0, k), r.starts[k]);
@@ -118,7 +120,7 @@ TEST(PatchRoutines, AccumulationInTilesOfAnyShapeMatchesReference) {
     const std::vector<double> expected = reference::scatter(r, b);
     for (const auto &t : tiles) {
       std::vector<double> out(reference::elements(r), -7.0);
-      voxbox::patch::scatter_tiled(b.data(), to_grid(r), out.data(), t[0], t[1]);
+      voxbox::detail::patch::scatter_tiled(b.data(), to_grid(r), out.data(), t[0], t[1]);
       EXPECT_TRUE(same_bits(out, expected))
           << r.n[0] << "x" << r.n[1] << "x" << r.n[2] << " in tiles of " << t[0] << "x" << t[1];
     }

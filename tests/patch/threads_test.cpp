@@ -18,6 +18,8 @@
 #include "tests/at_once.h"
 #include "voxbox/patch.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace eh = embedded_host;
 
 namespace {
@@ -95,7 +97,7 @@ TEST(PatchScatterThreads, EveryThreadCountGivesTheSameBits) {
     set_threads(t);
     // Tiles of one line each, so that every thread has some.
     std::vector<double> out(elements(g), -7.0);
-    voxbox::patch::scatter_tiled(patches.data(), g, out.data(), 1, 1);
+    voxbox::detail::patch::scatter_tiled(patches.data(), g, out.data(), 1, 1);
     const eh::call_result r = m.call(1, pa, eh::make_row({37, 29, 6}), eh::make_row({4, 3, 2}), eh::make_row({1, 2, 3}));
     ASSERT_FALSE(r.failed) << r.message;
     const std::vector<double> via_module = eh::values_of(r.outputs[0].get());

@@ -1,9 +1,10 @@
 // The box filter kernels and windowsum: worked sums to the bit, how NaN and
 // infinities spread through the running sums, windows larger than the image,
-// and the fused sweep of every instruction set held to the bits of the plain
-// two passes.
+// the fused sweep of every instruction set held to the bits of the plain two
+// passes, and the public passes on chunks to the bits of the whole call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "smooth/box_filtering.h"
 #include "smooth/box_filtering_fused.h"
 #include "voxbox/windowsum.h"
+
+using namespace voxbox::detail;  // the internals under test
 
 namespace {
 
@@ -54,8 +57,8 @@ struct column_loop {
 std::vector<column_loop> column_loops() {
   std::vector<column_loop> loops;
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_sse2()) loops.push_back({"SSE2", box_fused_columns_sse2});
-  if (voxbox::cpu::has_avx2()) loops.push_back({"AVX2", box_fused_columns_avx2});
+  if (voxbox::detail::cpu::has_sse2()) loops.push_back({"SSE2", box_fused_columns_sse2});
+  if (voxbox::detail::cpu::has_avx2()) loops.push_back({"AVX2", box_fused_columns_avx2});
 #endif
   return loops;
 }
@@ -112,7 +115,7 @@ TEST(BoxFiltering, WorkedSumsToTheBit) {
 }
 
 TEST(BoxFiltering, VerticalPassAloneSumsColumns) {
-  image dst(12), work(12);
+  image dst(12), work(3);  // one column of work serves every column
   box_filtering_vdir(3, 4, dst.data(), twelve.data(), work.data(), 1);
   EXPECT_TRUE(same_bits(dst, {3, 6, 5, 9, 15, 11, 15, 24, 17, 21, 33, 23}));
 }
@@ -190,9 +193,9 @@ TEST(BoxFiltering, FusedSweepMatchesThePlainPassesBitForBit) {
     SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
     const image expected = plain(m, n, src, rv, rh);
     EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected));
-    voxbox::cpu::force_plain(true);
+    voxbox::detail::cpu::force_plain(true);
     EXPECT_TRUE(same_bits(fused(m, n, src, rv, rh), expected)) << "plain forced";
-    voxbox::cpu::force_plain(false);
+    voxbox::detail::cpu::force_plain(false);
     for (const column_loop &loop : loops) {
       for (std::size_t shift = 0; shift < 4; ++shift) {
         SCOPED_TRACE(testing::Message() << loop.name << " shift " << shift);
@@ -220,6 +223,49 @@ TEST(BoxFiltering, FusedSweepInSeveralRunsMatchesThePlainPasses) {
       box_filtering_fused(m, n, dst.data(), src.data(), 5, rh, loop.columns);
       EXPECT_TRUE(same_bits(dst, plain(m, n, src, 5, rh)));
     }
+}
+
+// What a chunked caller does with the public passes: the columns pass on
+// chunks of whole columns, the rows pass on chunks of whole rows (copied out
+// of the column-major image, as a chunk arrives), cut anywhere. Every element
+// must get the bits of the whole call, NaN and infinities included, and each
+// pass may run in place.
+TEST(BoxFiltering, PublicPassesOnChunksOfWholeLinesGiveTheWholeCall) {
+  std::mt19937_64 rng(13);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t m = rng() % 30 + 1, n = rng() % 30 + 1, rv = rng() % 12, rh = rng() % 12;
+    image src(m * n);
+    for (double &v : src) {
+      const std::uint64_t pick = rng() % 50;
+      v = pick == 0 ? odd_nan() : pick == 1 ? inf : std::ldexp(unit(rng), int(rng() % 80) - 40);
+    }
+    SCOPED_TRACE(testing::Message() << m << "x" << n << " rv " << rv << " rh " << rh);
+    const image whole = fused(m, n, src, rv, rh);
+
+    image columns(m * n);
+    for (std::size_t x0 = 0, x1; x0 < n; x0 = x1) {
+      x1 = std::min(n, x0 + rng() % 7 + 1);
+      voxbox::windowsum_columns(src.data() + m * x0, m, x1 - x0, rv, columns.data() + m * x0);
+    }
+    image chunked(m * n);
+    for (std::size_t y0 = 0, y1; y0 < m; y0 = y1) {
+      y1 = std::min(m, y0 + rng() % 7 + 1);
+      const std::size_t rows = y1 - y0;
+      image chunk(rows * n);
+      for (std::size_t x = 0; x < n; ++x)
+        for (std::size_t y = y0; y < y1; ++y) chunk[(y - y0) + rows * x] = columns[y + m * x];
+      voxbox::windowsum_rows(chunk.data(), rows, n, rh, chunk.data());
+      for (std::size_t x = 0; x < n; ++x)
+        for (std::size_t y = y0; y < y1; ++y) chunked[y + m * x] = chunk[(y - y0) + rows * x];
+    }
+    EXPECT_TRUE(same_bits(chunked, whole));
+
+    image in_place = src;
+    voxbox::windowsum_columns(in_place.data(), m, n, rv, in_place.data());
+    voxbox::windowsum_rows(in_place.data(), m, n, rh, in_place.data());
+    EXPECT_TRUE(same_bits(in_place, whole)) << "in place";
+  }
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
-struct adaptive_run {
-  slab_mode mode = slab_mode::threads;
+namespace voxbox::detail {
+
+struct adaptive_run : denoise_run {
   std::size_t candidate_cache = adaptive_candidate_cache;
-  const voxbox::control *control = nullptr;
 };
 
 // For a region of a volume (the whole volume being one region of itself);
@@ -26,5 +26,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
 void adaptive_denoise(const voxbox::volume_view &volume,
                       const voxbox::voldenoise_local_params &params, double *out,
                       const adaptive_run &run);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -3,6 +3,8 @@
 #include "core/cpu.h"
 #include "denoise/adaptive/group_distances.h"
 
+namespace voxbox::detail {
+
 void gather_centre_block(const adaptive_slab_task &t, int32_t x, int32_t y, int32_t z,
                          const centre_block &c) {
   const int32_t f = t.f;
@@ -22,7 +24,7 @@ group_distances_fn group_distances_plain(int32_t f) { return group_distances_for
 
 group_distances_fn pick_group_distances(int32_t f) {
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_avx2()) return group_distances_avx2(f);
+  if (cpu::has_avx2()) return group_distances_avx2(f);
 #endif
   return group_distances_plain(f);
 }
@@ -68,3 +70,5 @@ void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, cons
     mirrored_distances_of<decltype(F)::value>(t, c, xs, ys, zs, count, plain, centred);
   });
 }
+
+}  // namespace voxbox::detail

@@ -11,6 +11,8 @@
 
 #include "denoise/adaptive/adaptive_slab.h"
 
+namespace voxbox::detail {
+
 // The centre's block in element order, mirrored where it reaches outside:
 // its values and its values minus their local means, the two quantities the
 // distances compare. Read once per centre, so that only candidate blocks
@@ -32,7 +34,7 @@ using group_distances_fn = void (*)(const adaptive_slab_task &t, const centre_bl
 group_distances_fn group_distances_plain(int32_t f);
 group_distances_fn group_distances_avx2(int32_t f);
 
-// The one this processor runs (voxbox::cpu decides).
+// The one this processor runs (core/cpu.h decides).
 group_distances_fn pick_group_distances(int32_t f);
 
 // Distances to up to four candidates anywhere (mirrored where their blocks
@@ -40,5 +42,7 @@ group_distances_fn pick_group_distances(int32_t f);
 void mirrored_distances(const adaptive_slab_task &t, const centre_block &c, const int32_t *xs,
                         const int32_t *ys, const int32_t *zs, int count, double *plain,
                         double *centred);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -3,4 +3,8 @@
 // (and contraction is off), so the bits do not change.
 #include "denoise/adaptive/group_distances.h"
 
+namespace voxbox::detail {
+
 group_distances_fn group_distances_avx2(int32_t f) { return group_distances_for(f); }
+
+}  // namespace voxbox::detail

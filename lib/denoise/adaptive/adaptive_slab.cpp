@@ -16,6 +16,8 @@
 #include "denoise/shared/selection.h"
 #include "denoise/shared/slab_accumulators.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 constexpr double cutoff_factor = 3.0;
@@ -49,7 +51,7 @@ void weigh(candidate *c, std::size_t n, double s, weigh_scratch &scratch) {
     m += !(d > cutoff);
     c[i].distance = 0;
   }
-  voxbox::exp_cr_array(w, w, m);
+  exp_cr_array(w, w, m);
   for (std::size_t k = 0; k < m; ++k) c[place[k]].distance = w[k];
 }
 
@@ -92,7 +94,7 @@ void for_each_similar_group(const adaptive_slab_task &t, similar_row_fn similar_
 
 double adaptive_weight(double d, double s) {
   if (d > cutoff_factor * s) return 0;
-  return voxbox::exp_cr(-d / s);
+  return exp_cr(-d / s);
 }
 
 void adaptive_slab(const adaptive_slab_task *task) {
@@ -116,105 +118,100 @@ void adaptive_slab(const adaptive_slab_task *task) {
   std::vector<double> centre_storage(2 * block);
   const centre_block centre{centre_storage.data(), centre_storage.data() + block};
 
-  const int32_t x_end = std::min(t.x_end, nx), y_end = std::min(t.y_end, ny);
-  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    for (int32_t y = t.y_first; y < y_end; y += 2)
-      for (int32_t x = t.x_first; x < x_end; x += 2) {
-        if (x == t.x_first) {  // a row of centres begins: the call may stop here
-          if (t.control->stop_requested()) return;
-          t.control->advance(1);
+  for_each_slab_centre(t, [&](int32_t x, int32_t y, int32_t z) {
+    const std::ptrdiff_t pc = linear(x, y, z, nx, ny);
+    std::fill(buffer.begin(), buffer.end(), 0.0);
+    double total = 1;
+    if (t.volume[pc] > 0 && t.mean_map[pc] > statistics_floor &&
+        t.variance_map[pc] > statistics_floor) {
+      // First pass: the smallest centred distance sets the strength
+      // (a minimum, whatever order the distances come in). Each similar
+      // candidate takes the next cache slot in visiting order; groups of
+      // four whose blocks lie inside are measured at once, the others
+      // wait for three more of their kind.
+      gather_centre_block(t, x, y, z, centre);
+      double s = no_candidate;
+      std::size_t n = 0;
+      auto settle = [&](int32_t x2, int32_t y2, int32_t z2, std::size_t slot, double plain,
+                        double centred) {
+        if (s > centred) s = centred;
+        if (slot < cache.size()) cache[slot] = candidate{x2, y2, z2, plain};
+      };
+      int32_t xs[lanes], ys[lanes], zs[lanes];
+      std::size_t slots[lanes];
+      int waiting = 0;
+      auto settle_outside = [&] {
+        double plain[lanes], centred[lanes];
+        mirrored_distances(t, centre, xs, ys, zs, waiting, plain, centred);
+        for (int l = 0; l < waiting; ++l)
+          settle(xs[l], ys[l], zs[l], slots[l], plain[l], centred[l]);
+        waiting = 0;
+      };
+      auto first_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
+                            const bool *flagged) {
+        if (count == lanes && block_inside(x2, y2, z2, f, nx, ny, nz) &&
+            block_inside(x2 + lanes - 1, y2, z2, f, nx, ny, nz)) {
+          double plain[lanes], centred[lanes];
+          group(t, centre, x2, y2, z2, plain, centred);
+          for (int l = 0; l < count; ++l)
+            if (flagged[l]) settle(x2 + l, y2, z2, n++, plain[l], centred[l]);
+          return;
         }
-        const std::ptrdiff_t pc = linear(x, y, z, nx, ny);
-        std::fill(buffer.begin(), buffer.end(), 0.0);
-        double total = 1;
-        if (t.volume[pc] > 0 && t.mean_map[pc] > statistics_floor &&
-            t.variance_map[pc] > statistics_floor) {
-          // First pass: the smallest centred distance sets the strength
-          // (a minimum, whatever order the distances come in). Each similar
-          // candidate takes the next cache slot in visiting order; groups of
-          // four whose blocks lie inside are measured at once, the others
-          // wait for three more of their kind.
-          gather_centre_block(t, x, y, z, centre);
-          double s = no_candidate;
-          std::size_t n = 0;
-          auto settle = [&](int32_t x2, int32_t y2, int32_t z2, std::size_t slot, double plain,
-                            double centred) {
-            if (s > centred) s = centred;
-            if (slot < cache.size()) cache[slot] = candidate{x2, y2, z2, plain};
-          };
-          int32_t xs[lanes], ys[lanes], zs[lanes];
-          std::size_t slots[lanes];
-          int waiting = 0;
-          auto settle_outside = [&] {
-            double plain[lanes], centred[lanes];
-            mirrored_distances(t, centre, xs, ys, zs, waiting, plain, centred);
-            for (int l = 0; l < waiting; ++l)
-              settle(xs[l], ys[l], zs[l], slots[l], plain[l], centred[l]);
-            waiting = 0;
-          };
-          auto first_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
-                                const bool *flagged) {
-            if (count == lanes && block_inside(x2, y2, z2, f, nx, ny, nz) &&
-                block_inside(x2 + lanes - 1, y2, z2, f, nx, ny, nz)) {
-              double plain[lanes], centred[lanes];
-              group(t, centre, x2, y2, z2, plain, centred);
-              for (int l = 0; l < count; ++l)
-                if (flagged[l]) settle(x2 + l, y2, z2, n++, plain[l], centred[l]);
-              return;
-            }
-            for (int l = 0; l < count; ++l) {
-              if (!flagged[l]) continue;
-              xs[waiting] = x2 + l;
-              ys[waiting] = y2;
-              zs[waiting] = z2;
-              slots[waiting++] = n++;
-              if (waiting == lanes) settle_outside();
-            }
-          };
-          for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, first_pass);
-          if (waiting > 0) settle_outside();
-          if (s == 0) s = 1;
-          if (t.rician)
-            t.centre_noise[centre_noise_index(x, y, z, nx, ny)] = s == no_candidate ? 0.0 : s;
+        for (int l = 0; l < count; ++l) {
+          if (!flagged[l]) continue;
+          xs[waiting] = x2 + l;
+          ys[waiting] = y2;
+          zs[waiting] = z2;
+          slots[waiting++] = n++;
+          if (waiting == lanes) settle_outside();
+        }
+      };
+      for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, first_pass);
+      if (waiting > 0) settle_outside();
+      if (s == 0) s = 1;
+      if (t.rician)
+        t.centre_noise[centre_noise_index(x, y, z, nx, ny)] = s == no_candidate ? 0.0 : s;
 
-          // Second pass over the same candidates in the same order:
-          // candidates beyond 3s weigh 0 and cost no addition.
-          double wmax = 0;
-          total = 0;
-          if (n <= cache.size()) {
-            // Every weight first (each cached distance becomes its weight),
-            // then the blocks: the exponentials then do not wait on the
-            // block additions, and each element still receives its
-            // candidates in visiting order.
-            weigh(cache.data(), n, s, scratch);
-            add_cached_blocks(t, cache.data(), n, buffer.data(), wmax, total);
-          } else {
-            std::size_t i = 0;
-            auto second_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
-                                   const bool *flagged) {
-              candidate weighted[lanes];
-              int k = 0;
-              for (int l = 0; l < count; ++l) {
-                if (!flagged[l]) continue;
-                const double d = i < cache.size() ? cache[i].distance
-                                                  : block_distance(t.volume, x, y, z, x2 + l, y2,
-                                                                   z2, f, nx, ny, nz);
-                ++i;
-                weighted[k++] = candidate{x2 + l, y2, z2, d};
-              }
-              weigh(weighted, k, s, scratch);
-              add_cached_blocks(t, weighted, k, buffer.data(), wmax, total);
-            };
-            for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, second_pass);
+      // Second pass over the same candidates in the same order:
+      // candidates beyond 3s weigh 0 and cost no addition.
+      double wmax = 0;
+      total = 0;
+      if (n <= cache.size()) {
+        // Every weight first (each cached distance becomes its weight),
+        // then the blocks: the exponentials then do not wait on the
+        // block additions, and each element still receives its
+        // candidates in visiting order.
+        weigh(cache.data(), n, s, scratch);
+        add_cached_blocks(t, cache.data(), n, buffer.data(), wmax, total);
+      } else {
+        std::size_t i = 0;
+        auto second_pass = [&](int32_t x2, int32_t y2, int32_t z2, int count,
+                               const bool *flagged) {
+          candidate weighted[lanes];
+          int k = 0;
+          for (int l = 0; l < count; ++l) {
+            if (!flagged[l]) continue;
+            const double d = i < cache.size() ? cache[i].distance
+                                              : block_distance(t.volume, x, y, z, x2 + l, y2,
+                                                               z2, f, nx, ny, nz);
+            ++i;
+            weighted[k++] = candidate{x2 + l, y2, z2, d};
           }
-          if (wmax == 0) wmax = 1;
-          add_weighted_block(t.volume, x, y, z, f, buffer.data(), wmax, nx, ny, nz, t.rician);
-          total = total + wmax;
-        } else {
-          // Background or flat: the block is stored as it is.
-          add_weighted_block(t.volume, x, y, z, f, buffer.data(), 1.0, nx, ny, nz, t.rician);
-        }
-        store_block_average(t.estimate_sum, t.cover_count, x, y, z - window.first, f,
-                            buffer.data(), total, nx, ny, window.count);
+          weigh(weighted, k, s, scratch);
+          add_cached_blocks(t, weighted, k, buffer.data(), wmax, total);
+        };
+        for_each_similar_group(t, similar_row, row_similar.get(), x, y, z, pc, second_pass);
       }
+      if (wmax == 0) wmax = 1;
+      add_weighted_block(t.volume, x, y, z, f, buffer.data(), wmax, nx, ny, nz, t.rician);
+      total = total + wmax;
+    } else {
+      // Background or flat: the block is stored as it is.
+      add_weighted_block(t.volume, x, y, z, f, buffer.data(), 1.0, nx, ny, nz, t.rician);
+    }
+    store_block_average(t.estimate_sum, t.cover_count, x, y, z - window.first, f,
+                        buffer.data(), total, nx, ny, window.count);
+  });
 }
+
+}  // namespace voxbox::detail

@@ -7,6 +7,8 @@
 
 #include "denoise/shared/slab_task.h"
 
+namespace voxbox::detail {
+
 struct adaptive_slab_task : slab_task {
   double *centre_noise;  // switch on: one entry per centre (centre_noise.h); else null
   double volume_max;     // largest voxel value, never below 0
@@ -33,5 +35,7 @@ double adaptive_weight(double d, double s);
 // (may throw std::bad_alloc); never calls the host. Stops before a row of
 // centres when the task's control asks.
 void adaptive_slab(const adaptive_slab_task *task);
+
+}  // namespace voxbox::detail
 
 #endif

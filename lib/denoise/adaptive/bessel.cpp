@@ -4,6 +4,8 @@
 
 #include "core/exp.h"
 
+namespace voxbox::detail {
+
 // Both functions switch at |x| = 3.75: below it a polynomial in (x/3.75)^2,
 // above it exp(|x|)/sqrt(|x|) times a polynomial in 3.75/|x|. The nesting is
 // fixed, and the exponential is the library's own, so that every platform
@@ -21,7 +23,7 @@ double bessel_i0(double x) {
   const double p = 0.39894228 + y * (0.01328592 + y * (0.00225319 + y * (-0.00157565 +
                    y * (0.00916281 + y * (-0.02057706 + y * (0.02635537 +
                    y * (-0.01647633 + y * 0.00392377)))))));
-  return (voxbox::exp_cr(ax) / std::sqrt(ax)) * p;
+  return (exp_cr(ax) / std::sqrt(ax)) * p;
 }
 
 double bessel_i1(double x) {
@@ -38,7 +40,9 @@ double bessel_i1(double x) {
     const double p = 0.39894228 + y * (-0.03988024 + y * (-0.00362018 + y * (0.00163801 +
                      y * (-0.01031555 + y * (0.02282967 + y * (-0.02895312 +
                      y * (0.01787654 + y * -0.00420059)))))));
-    value = (voxbox::exp_cr(ax) / std::sqrt(ax)) * p;
+    value = (exp_cr(ax) / std::sqrt(ax)) * p;
   }
   return x < 0 ? -value : value;
 }
+
+}  // namespace voxbox::detail

@@ -4,7 +4,11 @@
 #ifndef VOXBOX_DENOISE_ADAPTIVE_BESSEL_H
 #define VOXBOX_DENOISE_ADAPTIVE_BESSEL_H
 
+namespace voxbox::detail {
+
 double bessel_i0(double x);  // even in x
 double bessel_i1(double x);  // odd in x
+
+}  // namespace voxbox::detail
 
 #endif

@@ -3,6 +3,8 @@
 #include "core/cpu.h"
 #include "denoise/shared/block_kernels.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Blocks inside the volume are added inline, for the common half-sizes
@@ -35,7 +37,9 @@ add_cached_blocks_fn add_cached_blocks_plain(int32_t f) {
 
 add_cached_blocks_fn pick_add_cached_blocks(int32_t f) {
 #if defined(__x86_64__)
-  if (f == 1 && voxbox::cpu::has_avx2()) return add_cached_blocks_avx2_f1;
+  if (f == 1 && cpu::has_avx2()) return add_cached_blocks_avx2_f1;
 #endif
   return add_cached_blocks_plain(f);
 }
+
+}  // namespace voxbox::detail

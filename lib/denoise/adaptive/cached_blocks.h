@@ -8,6 +8,8 @@
 
 #include "denoise/adaptive/adaptive_slab.h"
 
+namespace voxbox::detail {
+
 // A similar candidate as the first pass keeps it for the second.
 struct candidate {
   int32_t x, y, z;
@@ -28,7 +30,9 @@ add_cached_blocks_fn add_cached_blocks_plain(int32_t f);
 void add_cached_blocks_avx2_f1(const adaptive_slab_task &t, const candidate *c, std::size_t n,
                                double *buffer, double &wmax, double &total);
 
-// The one this processor runs for half-size f (voxbox::cpu decides).
+// The one this processor runs for half-size f (core/cpu.h decides).
 add_cached_blocks_fn pick_add_cached_blocks(int32_t f);
+
+}  // namespace voxbox::detail
 
 #endif

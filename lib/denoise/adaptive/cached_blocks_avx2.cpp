@@ -13,6 +13,8 @@
 #include "denoise/shared/block_geometry.h"
 #include "denoise/shared/block_kernels.h"
 
+namespace voxbox::detail {
+
 void add_cached_blocks_avx2_f1(const adaptive_slab_task &t, const candidate *c, std::size_t n,
                                double *buffer, double &wmax_out, double &total_out) {
   constexpr int rows = 9;
@@ -55,3 +57,5 @@ void add_cached_blocks_avx2_f1(const adaptive_slab_task &t, const candidate *c, 
   wmax_out = wmax;
   total_out = total;
 }
+
+}  // namespace voxbox::detail

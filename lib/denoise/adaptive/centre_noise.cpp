@@ -5,6 +5,8 @@
 
 #include "denoise/shared/line_parts.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // The writes that land on lines first .. end - 1: every centre whose block
@@ -44,3 +46,5 @@ void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t 
     write_noise_lines(centre_noise, f, nx, ny, nz, lines, noise_map);
   });
 }
+
+}  // namespace voxbox::detail

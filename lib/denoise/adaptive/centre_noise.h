@@ -13,6 +13,8 @@
 
 #include "denoise/shared/slab_mode.h"
 
+namespace voxbox::detail {
+
 // Centres lie on even x and y, so the record holds ceil(nx/2) * ceil(ny/2)
 // values per slice. Each slice belongs to one slab and slabs follow each
 // other, so ascending slices are slab order and visiting order at once.
@@ -37,5 +39,7 @@ constexpr double centre_not_searched = __builtin_nan("");
 // map (line_parts.h), each line receiving its writes in that order.
 void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t ny, int32_t nz,
                      double *noise_map, slab_mode mode = slab_mode::threads);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -12,6 +12,8 @@
 #include "denoise/adaptive/candidate_lanes.h"
 #include "denoise/shared/block_walk.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Each lane keeps two running sums in the order of block_distance and
@@ -45,5 +47,7 @@ group_distances_fn group_distances_for(int32_t f) {
 }
 
 }  // namespace
+
+}  // namespace voxbox::detail
 
 #endif

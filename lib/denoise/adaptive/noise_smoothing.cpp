@@ -6,6 +6,8 @@
 #include "denoise/shared/block_geometry.h"
 #include "denoise/shared/line_parts.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // One pass along an axis of extent n whose neighbours lie stride elements
@@ -61,3 +63,5 @@ void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch
   smooth_pass(smoothed, scratch, radius, ny, nx, count, mode);
   smooth_pass(scratch, smoothed, radius, nz, plane, count, mode);
 }
+
+}  // namespace voxbox::detail

@@ -9,6 +9,8 @@
 
 #include "denoise/shared/slab_mode.h"
 
+namespace voxbox::detail {
+
 // Window radius used by the adaptive denoiser.
 constexpr std::int32_t noise_smoothing_radius = 5;
 
@@ -21,5 +23,7 @@ constexpr std::int32_t noise_smoothing_radius = 5;
 void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch,
                       std::int32_t radius, std::int32_t nx, std::int32_t ny, std::int32_t nz,
                       slab_mode mode = slab_mode::threads);
+
+}  // namespace voxbox::detail
 
 #endif

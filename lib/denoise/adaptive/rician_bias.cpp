@@ -8,6 +8,8 @@
 #include "denoise/shared/line_parts.h"
 #include "denoise/shared/rician.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // pi/8 rounded to 13 decimals; the rounded value is part of the factor's
@@ -23,7 +25,7 @@ double rician_correction_factor(double theta) {
   const double a = (q + 2.0) * bessel_i0(q / 4.0) + q * bessel_i1(q / 4.0);
   // Left to right: for large theta the exponential underflows to 0 first and
   // keeps the product finite (0 * a * a) while a * a alone would overflow.
-  double xi = (q + 2.0) - correction_coefficient * voxbox::exp_cr(-q / 2.0) * a * a;
+  double xi = (q + 2.0) - correction_coefficient * exp_cr(-q / 2.0) * a * a;
   if (xi < lower_limit) xi = 1;
   if (xi > upper_limit) xi = 1;
   return xi;
@@ -41,3 +43,5 @@ void rician_bias_map(double *noise_map, const double *smoothed, const double *me
     }
   });
 }
+
+}  // namespace voxbox::detail

@@ -8,6 +8,8 @@
 
 #include "denoise/shared/slab_mode.h"
 
+namespace voxbox::detail {
+
 // Correction factor xi(theta) of magnitude data at signal-to-noise ratio
 // theta. Values outside [0.001, 10] (where the approximation breaks down)
 // become 1; NaN passes through, so an overflowing theta yields NaN.
@@ -20,5 +22,7 @@ double rician_correction_factor(double theta);
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
                      std::int32_t nx, std::int32_t ny, std::int32_t nz,
                      slab_mode mode = slab_mode::threads);
+
+}  // namespace voxbox::detail
 
 #endif

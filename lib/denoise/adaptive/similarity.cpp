@@ -3,6 +3,8 @@
 #include "core/cpu.h"
 #include "denoise/adaptive/similarity_row.h"
 
+namespace voxbox::detail {
+
 bool adaptive_candidate_similar(double value_n, double mean_c, double mean_n, double variance_c,
                                 double variance_n, double volume_max) {
   return similar(value_n, mean_c, mean_n, variance_c, variance_n, volume_max);
@@ -15,7 +17,9 @@ void similar_row_plain(const double *value, const double *mean, const double *va
 
 similar_row_fn pick_similar_row() {
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_avx2()) return similar_row_avx2;
+  if (cpu::has_avx2()) return similar_row_avx2;
 #endif
   return similar_row_plain;
 }
+
+}  // namespace voxbox::detail

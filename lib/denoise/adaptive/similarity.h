@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
+
 // Whether candidate n may stand in for centre c, from the voxel value at n and
 // the local means and variances of both: n's value positive, its mean and
 // variance above 1e-5, and then either the mean ratio within (0.95, 1/0.95),
@@ -31,7 +33,9 @@ void similar_row_plain(const double *value, const double *mean, const double *va
 void similar_row_avx2(const double *value, const double *mean, const double *variance,
                       int32_t len, const centre_statistics &c, bool *similar);
 
-// The variant this processor runs (voxbox::cpu decides).
+// The variant this processor runs (core/cpu.h decides).
 similar_row_fn pick_similar_row();
+
+}  // namespace voxbox::detail
 
 #endif

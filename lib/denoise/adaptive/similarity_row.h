@@ -10,6 +10,8 @@
 #include "denoise/adaptive/similarity.h"
 #include "denoise/shared/selection.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 bool ratio_within(double numerator, double denominator, double low, double high) {
@@ -65,5 +67,7 @@ inline void similar_row_of(const double *value, const double *mean, const double
 }
 
 }  // namespace
+
+}  // namespace voxbox::detail
 
 #endif

@@ -14,6 +14,8 @@
 #include "denoise/shared/work_array.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Centres whose blocks the box's estimates or, with the switch on, the
@@ -27,7 +29,7 @@ int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
 void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                       const voxbox::voldenoise_local_params &params, const double *volume_max,
                       double *out, const adaptive_run &run) {
-  voxbox::call_control control(run.control);
+  call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
@@ -46,23 +48,11 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   std::vector<double> centre_noise;
   if (rician) centre_noise.assign(centre_noise_count(nx, ny, nz), centre_not_searched);
   adaptive_slab_task shared{};
-  shared.nx = nx;
-  shared.ny = ny;
-  shared.nz = nz;
-  shared.volume = volume.data;
-  shared.mean_map = mean.data();
-  shared.variance_map = variance.data();
-  shared.v = params.search_radius;
-  shared.f = f;
-  shared.rician = rician;
+  static_cast<slab_task &>(shared) =
+      plan_slab_task(plan, volume, mean.data(), variance.data(), params.search_radius, f, rician, &control);
   shared.centre_noise = rician ? centre_noise.data() : nullptr;
   shared.volume_max = volume_max ? *volume_max : region_max;
   shared.candidate_cache = run.candidate_cache;
-  shared.x_first = plan.x_first;
-  shared.x_end = plan.x_end;
-  shared.y_first = plan.y_first;
-  shared.y_end = plan.y_end;
-  shared.control = &control;
   slab_accumulators acc;
   run_slabs(shared, plan.slabs, acc, adaptive_slab, run.mode);
   control.check();
@@ -112,23 +102,25 @@ void adaptive_denoise(const voxbox::volume_view &volume,
   adaptive_denoise(whole_region(volume), whole_box(volume), params, nullptr, out, run);
 }
 
+}  // namespace voxbox::detail
+
 std::int64_t voxbox::voldenoise_local_halo(const voldenoise_local_params &params) {
   // The centred distances read the local means over the candidates' blocks.
   const int32_t f = params.block_radius;
-  return region_halo(centre_reach(params), params.search_radius, f, f);
+  return detail::region_halo(detail::centre_reach(params), params.search_radius, f, f);
 }
 
 void voxbox::voldenoise_local_region(const volume_region &region, const volume_box &box,
                                      const voldenoise_local_params &params, double volume_max,
                                      double *out, const control *c) {
-  adaptive_run run;
+  detail::adaptive_run run;
   run.control = c;
-  adaptive_denoise(region, box, params, &volume_max, out, run);
+  detail::adaptive_denoise(region, box, params, &volume_max, out, run);
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
                               double *out, const control *c) {
-  adaptive_run run;
+  detail::adaptive_run run;
   run.control = c;
-  adaptive_denoise(volume, params, out, run);
+  detail::adaptive_denoise(volume, params, out, run);
 }

@@ -6,6 +6,8 @@
 #include "denoise/shared/block_kernels.h"
 #include "denoise/shared/block_walk.h"
 
+namespace voxbox::detail {
+
 void store_block_average_corrected(double *estimate_sum, double *cover_count, int32_t x,
                                    int32_t y, int32_t z, int32_t f, const double *buffer,
                                    double total_weight, int32_t nx, int32_t ny, int32_t nz,
@@ -20,3 +22,5 @@ void store_block_average_corrected(double *estimate_sum, double *cover_count, in
     cover_count[p] = cover_count[p] + 1;
   });
 }
+
+}  // namespace voxbox::detail

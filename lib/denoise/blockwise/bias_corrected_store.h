@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
+
 // As store_block_average; with rician on the value added is sqrt(t) for
 // t = buffer[e]/total_weight - bias when t > 0, else 0 (NaN included); the
 // cover still counts.
@@ -13,5 +15,7 @@ void store_block_average_corrected(double *estimate_sum, double *cover_count, in
                                    int32_t y, int32_t z, int32_t f, const double *buffer,
                                    double total_weight, int32_t nx, int32_t ny, int32_t nz,
                                    double bias, bool rician);
+
+}  // namespace voxbox::detail
 
 #endif

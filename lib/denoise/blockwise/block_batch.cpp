@@ -2,6 +2,8 @@
 
 #include "denoise/shared/block_walk.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // L candidates side by side: their sums are independent chains, so they
@@ -50,3 +52,5 @@ void block_distances_inside(const double *volume, std::ptrdiff_t centre,
                                         distances);
   });
 }
+
+}  // namespace voxbox::detail

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace voxbox::detail {
+
 // distances[m] = block_distance between the blocks centred at linear indices
 // centre and candidates[m], for m < count, where every one of these blocks
 // lies wholly inside the volume (no mirroring needed). Several candidates run
@@ -14,5 +16,7 @@
 void block_distances_inside(const double *volume, std::ptrdiff_t centre,
                             const std::ptrdiff_t *candidates, int32_t count, int32_t f, int32_t nx,
                             int32_t ny, double *distances);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -1,7 +1,7 @@
 // The whole of voldenoise: local maps, the blockwise slab workers, their
 // merge and the estimate, for a region of a volume (the whole volume being
 // one region of itself). voxbox::voldenoise runs it with the slabs on
-// threads; the slab mode is open here so that tests can compare it with the
+// threads; the run is open here so that tests can compare that with the
 // slabs run one after another.
 #ifndef VOXBOX_DENOISE_BLOCKWISE_BLOCKWISE_DENOISE_H
 #define VOXBOX_DENOISE_BLOCKWISE_BLOCKWISE_DENOISE_H
@@ -9,10 +9,13 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
+namespace voxbox::detail {
+
 void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                       const voxbox::voldenoise_params &params, double *out, slab_mode mode,
-                       const voxbox::control *c = nullptr);
+                       const voxbox::voldenoise_params &params, double *out, const denoise_run &run);
 void blockwise_denoise(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, slab_mode mode, const voxbox::control *c = nullptr);
+                       double *out, const denoise_run &run);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -14,6 +14,8 @@
 #include "denoise/shared/selection.h"
 #include "denoise/shared/slab_accumulators.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Candidates gathered before their blocks are compared: enough to keep the
@@ -68,7 +70,7 @@ void add_gathered(const blockwise_slab_task &t, centre_state &c, worker_scratch 
   const double hh = t.h * t.h;
   double *w = s.distance.data();
   for (int32_t m = 0; m < c.gathered; ++m) w[m] = -w[m] / hh;
-  voxbox::exp_cr_array(w, w, static_cast<std::size_t>(c.gathered));
+  exp_cr_array(w, w, static_cast<std::size_t>(c.gathered));
   for (int32_t m = 0; m < c.gathered; ++m) {
     const int32_t *n = &s.coords[3 * m];
     const double weight = w[m];
@@ -132,34 +134,29 @@ void blockwise_slab(const blockwise_slab_task *task) {
   s.inside_distance.resize(capacity);
   double *buffer = s.buffer.data();
 
-  const int32_t x_end = std::min(t.x_end, nx), y_end = std::min(t.y_end, ny);
-  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    for (int32_t y = t.y_first; y < y_end; y += 2)
-      for (int32_t x = t.x_first; x < x_end; x += 2) {
-        if (x == t.x_first) {  // a row of centres begins: the call may stop here
-          if (t.control->stop_requested()) return;
-          t.control->advance(1);
-        }
-        const std::ptrdiff_t p = linear(x, y, z, nx, ny);
-        std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
-        const double mc = t.mean_map[p], vc = t.variance_map[p];
-        double total = 0;
-        if (mc > statistics_floor && vc > statistics_floor) {
-          centre_state c{x, y, z, p, block_inside(x, y, z, f, nx, ny, nz)};
-          const preselection bounds{mc, vc};
-          search(t, c, s, preselect_row, bounds);
-          // The centre's own block enters with the largest weight, 1 when no
-          // candidate was compared.
-          const double wmax = c.wmax == 0 ? 1 : c.wmax;
-          add_weighted_block(t.volume, x, y, z, f, buffer, wmax, nx, ny, nz, t.rician);
-          total = c.total + wmax;
-        } else {
-          // Flat or zero surroundings: the block is stored unfiltered.
-          add_weighted_block(t.volume, x, y, z, f, buffer, 1, nx, ny, nz, t.rician);
-          total = 1;
-        }
-        if (total != 0)
-          store_block_average_corrected(t.estimate_sum, t.cover_count, x, y, z - window.first, f,
-                                        buffer, total, nx, ny, window.count, bias, t.rician);
-      }
+  for_each_slab_centre(t, [&](int32_t x, int32_t y, int32_t z) {
+    const std::ptrdiff_t p = linear(x, y, z, nx, ny);
+    std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
+    const double mc = t.mean_map[p], vc = t.variance_map[p];
+    double total = 0;
+    if (mc > statistics_floor && vc > statistics_floor) {
+      centre_state c{x, y, z, p, block_inside(x, y, z, f, nx, ny, nz)};
+      const preselection bounds{mc, vc};
+      search(t, c, s, preselect_row, bounds);
+      // The centre's own block enters with the largest weight, 1 when no
+      // candidate was compared.
+      const double wmax = c.wmax == 0 ? 1 : c.wmax;
+      add_weighted_block(t.volume, x, y, z, f, buffer, wmax, nx, ny, nz, t.rician);
+      total = c.total + wmax;
+    } else {
+      // Flat or zero surroundings: the block is stored unfiltered.
+      add_weighted_block(t.volume, x, y, z, f, buffer, 1, nx, ny, nz, t.rician);
+      total = 1;
+    }
+    if (total != 0)
+      store_block_average_corrected(t.estimate_sum, t.cover_count, x, y, z - window.first, f,
+                                    buffer, total, nx, ny, window.count, bias, t.rician);
+  });
 }
+
+}  // namespace voxbox::detail

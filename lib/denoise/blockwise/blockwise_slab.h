@@ -5,6 +5,8 @@
 
 #include "denoise/shared/slab_task.h"
 
+namespace voxbox::detail {
+
 struct blockwise_slab_task : slab_task {
   double h;  // noise level, > 0
 };
@@ -19,5 +21,7 @@ struct blockwise_slab_task : slab_task {
 // std::bad_alloc); never calls the host. Stops before a row of centres when
 // the task's control asks.
 void blockwise_slab(const blockwise_slab_task *task);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -3,6 +3,8 @@
 #include "core/cpu.h"
 #include "denoise/shared/selection.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // One candidate. Every test is evaluated, so the compaction below has no
@@ -27,7 +29,9 @@ int32_t preselect_row_plain(const double *mean, const double *variance, int32_t 
 
 preselect_fn pick_preselect_row() {
 #if defined(__x86_64__)
-  if (voxbox::cpu::has_avx2()) return preselect_row_avx2;
+  if (cpu::has_avx2()) return preselect_row_avx2;
 #endif
   return preselect_row_plain;
 }
+
+}  // namespace voxbox::detail

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace voxbox::detail {
+
 struct preselection {
   double mean_centre, variance_centre;  // the centre's local mean and variance
 };
@@ -25,7 +27,9 @@ int32_t preselect_row_plain(const double *mean, const double *variance, int32_t 
 int32_t preselect_row_avx2(const double *mean, const double *variance, int32_t len,
                            const preselection &p, int32_t *accepted);
 
-// The variant this processor runs (voxbox::cpu decides).
+// The variant this processor runs (core/cpu.h decides).
 preselect_fn pick_preselect_row();
+
+}  // namespace voxbox::detail
 
 #endif

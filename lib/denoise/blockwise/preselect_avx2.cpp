@@ -8,6 +8,8 @@
 
 #include "denoise/shared/selection.h"
 
+namespace voxbox::detail {
+
 int32_t preselect_row_avx2(const double *mean, const double *variance, int32_t len,
                            const preselection &p, int32_t *accepted) {
   const __m256d bound = _mm256_set1_pd(statistics_floor);
@@ -38,3 +40,5 @@ int32_t preselect_row_avx2(const double *mean, const double *variance, int32_t l
   }
   return n;
 }
+
+}  // namespace voxbox::detail

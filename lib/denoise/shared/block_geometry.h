@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace voxbox::detail {
+
 static inline std::ptrdiff_t linear(int32_t x, int32_t y, int32_t z, int32_t nx, int32_t ny) {
   return x + static_cast<std::ptrdiff_t>(nx) * (y + static_cast<std::ptrdiff_t>(ny) * z);
 }
@@ -38,7 +40,15 @@ static inline double block_element_count(int32_t f) {
 // 6 -> 3. Coordinates beyond 1-2n .. 2n-1 keep being folded by the same two
 // steps, so the reflection is defined for every t (period 2n-1, even in t);
 // this serves blocks larger than an extent. Needs n >= 1 and |t| + n < 2^31.
-int32_t mirror_index_far(int32_t t, int32_t n);
+// The far case: the same two steps again until the coordinate lands in
+// range; each round brings |t| closer by 2n-1.
+static inline int32_t mirror_index_far(int32_t t, int32_t n) {
+  while (t < 0 || t >= n) {
+    if (t < 0) t = -t;
+    if (t >= n) t = (n - 1) - (t - n);
+  }
+  return t;
+}
 static inline int32_t mirror_index(int32_t t, int32_t n) {
   if (t < 0) t = -t;
   if (t >= n) t = (n - 1) - (t - n);  // 2n-t-1 without overflowing 2n
@@ -72,5 +82,7 @@ static inline decltype(auto) with_half_size(int32_t f, Call &&call) {
     default: return call(std::integral_constant<int, -1>{});
   }
 }
+
+}  // namespace voxbox::detail
 
 #endif

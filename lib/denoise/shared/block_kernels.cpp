@@ -2,6 +2,8 @@
 
 #include "denoise/shared/block_walk.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Sum of (a-b)^2 over two blocks, where value(p) gives the compared quantity
@@ -48,33 +50,13 @@ void add_weighted_block_of(const double *volume, int32_t x, int32_t y, int32_t z
     return;
   }
   const double centre = volume[linear(x, y, z, nx, ny)];
-  std::ptrdiff_t e = 0;
-  for (int32_t k = -f; k <= f; ++k) {
-    const int32_t zz = z + k;
-    for (int32_t j = -f; j <= f; ++j) {
-      const int32_t yy = y + j;
-      const bool row_inside = zz >= 0 && zz < nz && yy >= 0 && yy < ny;
-      const double *row = row_inside ? volume + linear(0, yy, zz, nx, ny) : nullptr;
-      for (int32_t i = -f; i <= f; ++i, ++e) {
-        const int32_t xx = x + i;
-        const double v = row_inside && xx >= 0 && xx < nx ? row[xx] : centre;
-        buffer[e] = rician ? buffer[e] + (v * v) * weight : buffer[e] + v * weight;
-      }
-    }
-  }
+  for_each_block_position(x, y, z, f, nx, ny, nz, [&](std::ptrdiff_t p, std::ptrdiff_t e) {
+    const double v = p >= 0 ? volume[p] : centre;
+    buffer[e] = rician ? buffer[e] + (v * v) * weight : buffer[e] + v * weight;
+  });
 }
 
 }  // namespace
-
-int32_t mirror_index_far(int32_t t, int32_t n) {
-  // Same two steps again until the coordinate lands in range; each round
-  // brings |t| closer by 2n-1.
-  while (t < 0 || t >= n) {
-    if (t < 0) t = -t;
-    if (t >= n) t = (n - 1) - (t - n);
-  }
-  return t;
-}
 
 double block_distance(const double *volume, int32_t x, int32_t y, int32_t z, int32_t x2,
                       int32_t y2, int32_t z2, int32_t f, int32_t nx, int32_t ny, int32_t nz) {
@@ -106,3 +88,5 @@ void store_block_average(double *estimate_sum, double *cover_count, int32_t x, i
     cover_count[p] = cover_count[p] + 1;
   });
 }
+
+}  // namespace voxbox::detail

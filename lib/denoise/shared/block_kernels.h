@@ -15,6 +15,8 @@
 
 #include "denoise/shared/block_geometry.h"
 
+namespace voxbox::detail {
+
 // Mean of the squared differences of the blocks around two centres inside the
 // volume, mirrored coordinates at the edges: the sum over k (z, outermost),
 // j, i (x, innermost) of (a-b)^2, divided by (2f+1)^3.
@@ -70,5 +72,7 @@ __attribute__((always_inline)) inline void add_inside_block(const double *corner
 void store_block_average(double *estimate_sum, double *cover_count, int32_t x, int32_t y,
                          int32_t z, int32_t f, const double *buffer, double total_weight,
                          int32_t nx, int32_t ny, int32_t nz);
+
+}  // namespace voxbox::detail
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "denoise/shared/block_geometry.h"
 
+namespace voxbox::detail {
+
 // sum = sum + (a - b)^2, the step of every block distance; for doubles and
 // for lanes of them alike (a may be a double against lanes b). Operands by
 // reference, so that lanes never cross a call boundary by value.
@@ -63,12 +65,12 @@ __attribute__((always_inline)) static inline void for_each_mirrored_element(
     }
 }
 
-// visit(p, e) for every position p of the block of half-size f around
-// (x, y, z) that lies inside the volume, in element order; e counts the
-// skipped outside positions too.
+// visit(p, e) for every element e of the block of half-size f around
+// (x, y, z), in element order: p its position's linear index, or -1 where the
+// position lies outside the volume (no mirroring).
 template <class Visit>
-static inline void for_each_inside_position(int32_t x, int32_t y, int32_t z, int32_t f,
-                                            int32_t nx, int32_t ny, int32_t nz, Visit &&visit) {
+static inline void for_each_block_position(int32_t x, int32_t y, int32_t z, int32_t f,
+                                           int32_t nx, int32_t ny, int32_t nz, Visit &&visit) {
   std::ptrdiff_t e = 0;
   for (int32_t k = -f; k <= f; ++k) {
     const int32_t zz = z + k;
@@ -77,10 +79,22 @@ static inline void for_each_inside_position(int32_t x, int32_t y, int32_t z, int
       const bool row_inside = zz >= 0 && zz < nz && yy >= 0 && yy < ny;
       for (int32_t i = -f; i <= f; ++i, ++e) {
         const int32_t xx = x + i;
-        if (row_inside && xx >= 0 && xx < nx) visit(linear(xx, yy, zz, nx, ny), e);
+        visit(row_inside && xx >= 0 && xx < nx ? linear(xx, yy, zz, nx, ny) : std::ptrdiff_t{-1}, e);
       }
     }
   }
 }
+
+// visit(p, e) for every position p of the block that lies inside the volume,
+// in element order; e counts the skipped outside positions too.
+template <class Visit>
+static inline void for_each_inside_position(int32_t x, int32_t y, int32_t z, int32_t f,
+                                            int32_t nx, int32_t ny, int32_t nz, Visit &&visit) {
+  for_each_block_position(x, y, z, f, nx, ny, nz, [&](std::ptrdiff_t p, std::ptrdiff_t e) {
+    if (p >= 0) visit(p, e);
+  });
+}
+
+}  // namespace voxbox::detail
 
 #endif

@@ -16,6 +16,8 @@
 
 #include "denoise/shared/slab_mode.h"
 
+namespace voxbox::detail {
+
 // Lines first .. end - 1; part `index` of `count`, numbered in line order.
 struct line_part {
   int64_t first, end;
@@ -61,5 +63,7 @@ void run_line_parts(int64_t lines, int64_t length, slab_mode mode, const Part &p
   work();
   for (std::thread &h : helpers) h.join();
 }
+
+}  // namespace voxbox::detail
 
 #endif

@@ -6,6 +6,8 @@
 #include "denoise/shared/block_geometry.h"
 #include "denoise/shared/line_parts.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // The mean map over lines first .. end - 1; returns their largest voxel
@@ -116,3 +118,5 @@ void local_variance_map(const double *volume, const double *mean_map, int32_t nx
     variance_lines(volume, mean_map, nx, ny, nz, lp, variance_map);
   });
 }
+
+}  // namespace voxbox::detail

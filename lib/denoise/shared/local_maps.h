@@ -9,6 +9,8 @@
 
 #include "denoise/shared/slab_mode.h"
 
+namespace voxbox::detail {
+
 // mean[p] = (sum of the 27 voxels at mirrored offsets -1..1, z outermost, x
 // innermost) / 27. When volume_max is not null it receives, from the same
 // sweep, the largest voxel value taken in linear order starting from 0 (so it
@@ -21,5 +23,7 @@ void local_mean_map(const double *volume, int32_t nx, int32_t ny, int32_t nz, do
 // corner; a single voxel gives 0/0 = NaN. Needs the finished mean map.
 void local_variance_map(const double *volume, const double *mean_map, int32_t nx, int32_t ny,
                         int32_t nz, double *variance_map, slab_mode mode = slab_mode::threads);
+
+}  // namespace voxbox::detail
 
 #endif

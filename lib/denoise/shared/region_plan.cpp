@@ -4,6 +4,8 @@
 
 #include "denoise/shared/slab_task.h"
 
+namespace voxbox::detail {
+
 namespace {
 
 // Centres along one axis: whole-volume coordinates even and within reach of
@@ -36,6 +38,27 @@ region_plan plan_region(const voxbox::volume_region &region, const voxbox::volum
   return plan;
 }
 
+slab_task plan_slab_task(const region_plan &plan, const voxbox::volume_view &volume,
+                         const double *mean_map, const double *variance_map, int32_t v, int32_t f,
+                         bool rician, call_control *control) {
+  slab_task t{};
+  t.nx = volume.nx;
+  t.ny = volume.ny;
+  t.nz = volume.nz;
+  t.volume = volume.data;
+  t.mean_map = mean_map;
+  t.variance_map = variance_map;
+  t.v = v;
+  t.f = f;
+  t.rician = rician;
+  t.x_first = plan.x_first;
+  t.x_end = plan.x_end;
+  t.y_first = plan.y_first;
+  t.y_end = plan.y_end;
+  t.control = control;
+  return t;
+}
+
 int64_t region_halo(int32_t reach, int32_t v, int32_t f, int32_t stats_reach) {
   return int64_t{reach} + v + std::max(f, stats_reach + 1);
 }
@@ -47,3 +70,5 @@ voxbox::volume_region whole_region(const voxbox::volume_view &volume) {
 voxbox::volume_box whole_box(const voxbox::volume_view &volume) {
   return {0, 0, 0, volume.nx, volume.ny, volume.nz};
 }
+
+}  // namespace voxbox::detail

@@ -18,7 +18,10 @@
 #include "denoise/shared/line_parts.h"
 #include "denoise/shared/slab_accumulators.h"
 #include "denoise/shared/slab_mode.h"
+#include "denoise/shared/slab_task.h"
 #include "voxbox/denoise.h"
+
+namespace voxbox::detail {
 
 struct region_plan {
   // Centres in region coordinates: x = x_first, x_first + 2, .. < x_end, and so in y.
@@ -31,6 +34,13 @@ struct region_plan {
 // The centres of the whole volume within `reach` of the box along every axis.
 region_plan plan_region(const voxbox::volume_region &region, const voxbox::volume_box &box,
                         int32_t reach);
+
+// The fields of a slab task that both denoisers fill alike: the region's
+// volume and its maps, the radii and the switch, the plan's centres and the
+// call's control; run_slab_workers sets each slab's own.
+slab_task plan_slab_task(const region_plan &plan, const voxbox::volume_view &volume,
+                         const double *mean_map, const double *variance_map, int32_t v, int32_t f,
+                         bool rician, call_control *control);
 
 // The margin around the box that centres within `reach` of it read: their
 // search windows (v), their candidates' blocks (f), and the 3x3x3 statistics
@@ -59,5 +69,7 @@ void for_each_box_voxel(const voxbox::volume_region &region, const voxbox::volum
     }
   });
 }
+
+}  // namespace voxbox::detail
 
 #endif

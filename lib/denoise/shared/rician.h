@@ -3,6 +3,10 @@
 #ifndef VOXBOX_DENOISE_SHARED_RICIAN_H
 #define VOXBOX_DENOISE_SHARED_RICIAN_H
 
+namespace voxbox::detail {
+
 constexpr double rician_bias_factor = 2.0;
+
+}  // namespace voxbox::detail
 
 #endif

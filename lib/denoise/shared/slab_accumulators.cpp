@@ -4,6 +4,8 @@
 
 #include "denoise/shared/line_parts.h"
 
+namespace voxbox::detail {
+
 slab_window slab_bounds(int32_t i, int32_t slabs, int32_t nz) {
   const int32_t first = static_cast<int32_t>(static_cast<int64_t>(i) * nz / slabs);
   const int32_t end = static_cast<int32_t>(static_cast<int64_t>(i + 1) * nz / slabs);
@@ -78,3 +80,5 @@ void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
     }
   });
 }
+
+}  // namespace voxbox::detail

@@ -24,6 +24,8 @@
 #include "denoise/shared/slab_mode.h"
 #include "denoise/shared/work_array.h"
 
+namespace voxbox::detail {
+
 // Slices first .. first+count-1 of the volume.
 struct slab_window {
   int32_t first;
@@ -73,5 +75,7 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 // Shared among threads by lines (line_parts.h) unless mode says otherwise.
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
                              double *cover_count, slab_mode mode = slab_mode::threads);
+
+}  // namespace voxbox::detail
 
 #endif

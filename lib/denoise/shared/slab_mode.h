@@ -3,9 +3,13 @@
 #ifndef VOXBOX_DENOISE_SHARED_SLAB_MODE_H
 #define VOXBOX_DENOISE_SHARED_SLAB_MODE_H
 
+namespace voxbox::detail {
+
 // Each slab on its own thread and the other work shared among threads, or
 // everything one after another on the calling thread (the same bits either
 // way; tests compare the two).
 enum class slab_mode { threads, one_at_a_time };
+
+}  // namespace voxbox::detail
 
 #endif

@@ -1,14 +1,14 @@
-// The record every slab worker of both denoisers starts from, and how many
-// slabs a volume is cut into.
+// The record every slab worker of both denoisers starts from, the walk over
+// its block centres, and how many slabs a volume is cut into.
 #ifndef VOXBOX_DENOISE_SHARED_SLAB_TASK_H
 #define VOXBOX_DENOISE_SHARED_SLAB_TASK_H
 
 #include <algorithm>
 #include <cstdint>
 
-namespace voxbox {
-class call_control;
-}
+#include "core/call_control.h"
+
+namespace voxbox::detail {
 
 // One slab's work: the call's volume, maps and sizes, the same for every
 // slab, and the slab's own slices and accumulator window, which
@@ -34,13 +34,32 @@ struct slab_task {
   // The call's control, shared by every slab: asked before each row of
   // block centres and told that it begins. Null in `shared` when no one
   // watches the call.
-  voxbox::call_control *control;
+  call_control *control;
 };
+
+// visit(x, y, z) for every block centre of the task's slab, z outermost, x
+// innermost. Before each row of centres the control is asked whether to stop
+// (the walk then ends) and told that the row begins.
+template <class Visit>
+void for_each_slab_centre(const slab_task &t, Visit &&visit) {
+  const int32_t x_end = std::min(t.x_end, t.nx), y_end = std::min(t.y_end, t.ny);
+  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
+    for (int32_t y = t.y_first; y < y_end; y += 2)
+      for (int32_t x = t.x_first; x < x_end; x += 2) {
+        if (x == t.x_first) {
+          if (t.control->stop_requested()) return;
+          t.control->advance(1);
+        }
+        visit(x, y, z);
+      }
+}
 
 // Eight slabs, or one per slice when there are fewer slices: further slabs
 // would be empty (each slab of eight over fewer slices holds one slice or
 // none), so both give the same centres and the same sums, without starting
 // threads that have nothing to do.
 inline int32_t slab_count(int32_t nz) { return std::min(nz, int32_t{8}); }
+
+}  // namespace voxbox::detail
 
 #endif

@@ -14,6 +14,16 @@
 #include "denoise/shared/slab_mode.h"
 #include "denoise/shared/slab_task.h"
 
+namespace voxbox::detail {
+
+// How a denoiser call runs: its slabs on threads or one after another (the
+// same bits; tests compare the two), and the caller's control (null: nobody
+// watches the call).
+struct denoise_run {
+  slab_mode mode = slab_mode::threads;
+  const voxbox::control *control = nullptr;
+};
+
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
 // it, sets first_slice/end_slice from the slab's centre slices in `acc`
@@ -34,8 +44,8 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
   std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
   std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
   // Workers always get a control: a task made without one gets one nobody watches.
-  voxbox::call_control unwatched(nullptr);
-  voxbox::call_control &control = shared.control ? *shared.control : unwatched;
+  call_control unwatched(nullptr);
+  call_control &control = shared.control ? *shared.control : unwatched;
   // Rows of block centres: the unit of progress.
   const int32_t y_end = std::min(shared.y_end, shared.ny);
   const std::uint64_t rows_per_slice = y_end > shared.y_first ? std::uint64_t(y_end - shared.y_first + 1) / 2 : 0;
@@ -51,7 +61,7 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     centre_rows += std::uint64_t((b.count + 1) / 2) * rows_per_slice;
   }
   control.set_work(centre_rows);
-  voxbox::worker_watch watch(slabs);
+  worker_watch watch(slabs);
   auto run_one = [&](int32_t i) {
     try {
       std::fill(acc.slab_sum(i), acc.slab_sum(i) + acc.window_size(i), 0.0);
@@ -109,5 +119,7 @@ void run_slabs(const Task &shared, slab_accumulators &acc, void (*worker)(const 
                slab_mode mode = slab_mode::threads) {
   run_slabs(shared, slab_list(slab_count(shared.nz), shared.nz), acc, worker, mode);
 }
+
+}  // namespace voxbox::detail
 
 #endif

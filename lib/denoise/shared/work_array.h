@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace voxbox::detail {
+
 // std::allocator, except that elements made without a value are left unset.
 template <class T>
 struct unset_allocator : std::allocator<T> {
@@ -32,5 +34,7 @@ struct unset_allocator : std::allocator<T> {
 };
 
 using work_array = std::vector<double, unset_allocator<double>>;
+
+}  // namespace voxbox::detail
 
 #endif

@@ -12,6 +12,8 @@
 #include "denoise/adaptive/candidate_lanes.h"
 #include "denoise/shared/block_kernels.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -55,7 +57,7 @@ TEST(adaptive_distances, same_bits_as_shared_kernels) {
             if (block_inside(x2, y2, z2, f, nx, ny, nz) &&
                 block_inside(x2 + candidate_lanes - 1, y2, z2, f, nx, ny, nz))
               for (bool forced : {true, false}) {
-                voxbox::cpu::force_plain(forced);
+                voxbox::detail::cpu::force_plain(forced);
                 pick_group_distances(f)(t, c, x2, y2, z2, plain, centred);
                 for (int l = 0; l < candidate_lanes; ++l)
                   expect_shared(x2 + l, y2, z2, plain[l], centred[l]);

@@ -19,6 +19,8 @@
 
 namespace reference {
 
+using namespace voxbox::detail;
+
 struct volume_shape {
   int nx, ny, nz;
   int count() const { return nx * ny * nz; }
@@ -86,7 +88,7 @@ inline filtered adaptive_filter(const std::vector<double> &vol, const std::vecto
                   }
             each_candidate([&](int x2, int y2, int z2) {
               const double d = block_distance(vol.data(), x, y, z, x2, y2, z2, f, s.nx, s.ny, s.nz);
-              const double w = d > 3.0 * smallest ? 0.0 : voxbox::exp_cr(-d / smallest);
+              const double w = d > 3.0 * smallest ? 0.0 : voxbox::detail::exp_cr(-d / smallest);
               if (wmax < w) wmax = w;
               if (w > 0) {
                 add_weighted_block(vol.data(), x2, y2, z2, f, buffer.data(), w, s.nx, s.ny, s.nz,

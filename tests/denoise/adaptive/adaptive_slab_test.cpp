@@ -21,6 +21,8 @@
 #include "tests/denoise/adaptive/adaptive_reference.h"
 #include "voxbox/denoise.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 using reference::volume_shape;
@@ -105,7 +107,7 @@ TEST(similar_row, each_candidate_as_the_single_test_for_every_row_length) {
       variance.push_back(r.variance_n);
     }
     for (bool plain : {true, false}) {
-      voxbox::cpu::force_plain(plain);
+      voxbox::detail::cpu::force_plain(plain);
       const similar_row_fn similar_row = pick_similar_row();
       for (int32_t len = 1; len <= 9; ++len) {
         bool got[9];
@@ -116,14 +118,14 @@ TEST(similar_row, each_candidate_as_the_single_test_for_every_row_length) {
               << "row " << first << " len " << len << " q " << q << (plain ? " plain" : "");
       }
     }
-    voxbox::cpu::force_plain(false);
+    voxbox::detail::cpu::force_plain(false);
   }
 }
 
 TEST(adaptive_weight, cut_off_at_three_s) {
   EXPECT_EQ(adaptive_weight(0.0, 2.0), 1.0);
-  EXPECT_EQ(adaptive_weight(1.0, 2.0), voxbox::exp_cr(-0.5));
-  EXPECT_EQ(adaptive_weight(6.0, 2.0), voxbox::exp_cr(-3.0));
+  EXPECT_EQ(adaptive_weight(1.0, 2.0), voxbox::detail::exp_cr(-0.5));
+  EXPECT_EQ(adaptive_weight(6.0, 2.0), voxbox::detail::exp_cr(-3.0));
   EXPECT_EQ(adaptive_weight(std::nextafter(6.0, 7.0), 2.0), 0.0);
   EXPECT_EQ(adaptive_weight(std::numeric_limits<double>::infinity(), 2.0), 0.0);
 }
@@ -188,7 +190,7 @@ TEST(adaptive_slab, centred_distance_zero_gives_strength_one) {
   // s = 1 and the candidate's weight is exp(-(3-4)^2).
   const row_fixture fx{{3, 4}, {3, 4}, {1, 1}};
   const worker_result r = fx.run(1, true);
-  const double w = voxbox::exp_cr(-1.0);
+  const double w = voxbox::detail::exp_cr(-1.0);
   EXPECT_EQ(r.noise[0], 1.0);
   EXPECT_EQ(r.sum[0], (0.0 + (4.0 * 4.0) * w + (3.0 * 3.0) * w) / (0.0 + w + w));
 }
@@ -205,9 +207,9 @@ TEST(adaptive_slab, candidate_at_three_s_counts_and_beyond_does_not) {
   const double inf = std::numeric_limits<double>::infinity();
   const row_fixture fx{{2, 1.25, 2 - delta, 2 - beyond, inf}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}};
   const worker_result r = fx.run(4, false);
-  const double wa = voxbox::exp_cr(-0.5625 / 0.5625);
-  const double wb = voxbox::exp_cr(-(3 * 0.5625) / 0.5625);
-  EXPECT_EQ(wb, voxbox::exp_cr(-3.0));
+  const double wa = voxbox::detail::exp_cr(-0.5625 / 0.5625);
+  const double wb = voxbox::detail::exp_cr(-(3 * 0.5625) / 0.5625);
+  EXPECT_EQ(wb, voxbox::detail::exp_cr(-3.0));
   EXPECT_EQ(r.sum[0], (0.0 + 1.25 * wa + (2 - delta) * wb + 2.0 * wa) / (0.0 + wa + wb + wa));
   EXPECT_EQ(r.cover[0], 1.0);
 }
@@ -292,15 +294,15 @@ TEST(voldenoise_local, matches_reference_threaded_and_one_at_a_time) {
       for (slab_mode mode : {slab_mode::threads, slab_mode::one_at_a_time})
       for (std::size_t cache : {adaptive_candidate_cache, std::size_t(3)})
       for (bool plain : {false, true}) {
-        voxbox::cpu::force_plain(plain);
-        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {mode, cache});
+        voxbox::detail::cpu::force_plain(plain);
+        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache});
         const std::string what = std::to_string(c.s.nx) + "x" + std::to_string(c.s.ny) + "x" +
                                  std::to_string(c.s.nz) + " v=" + std::to_string(c.v) +
                                  " f=" + std::to_string(c.f) + (rician ? " rician" : "") +
                                  " cache=" + std::to_string(cache) + (plain ? " plain" : "");
         EXPECT_TRUE(same_bits(got, want)) << what;
       }
-      voxbox::cpu::force_plain(false);
+      voxbox::detail::cpu::force_plain(false);
     }
 }
 

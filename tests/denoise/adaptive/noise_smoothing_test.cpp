@@ -9,6 +9,8 @@
 
 #include "denoise/adaptive/noise_smoothing.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 std::int32_t fold(std::int32_t t, std::int32_t n) {

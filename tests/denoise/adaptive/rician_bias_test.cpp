@@ -8,6 +8,8 @@
 #include "denoise/adaptive/bessel.h"
 #include "denoise/adaptive/rician_bias.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 constexpr double coefficient = 0.3926990816875;

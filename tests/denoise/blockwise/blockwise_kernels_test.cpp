@@ -14,6 +14,8 @@
 #include "denoise/blockwise/preselect.h"
 #include "denoise/shared/block_kernels.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 // A volume whose voxel values are distinct and irregular.
@@ -92,7 +94,7 @@ TEST(Preselection, BothPathsAcceptTheSameCandidatesWithStrictBounds) {
   }
   EXPECT_EQ(expected.front(), 1);  // 19/20 = 0.95 exactly is out, 19/19.5 in
   for (bool plain : {true, false}) {
-    voxbox::cpu::force_plain(plain);
+    voxbox::detail::cpu::force_plain(plain);
     const preselect_fn fn = pick_preselect_row();
     for (int32_t len : {static_cast<int32_t>(mean.size()), 3, 0}) {
       std::vector<int32_t> got(mean.size(), -1);
@@ -103,5 +105,5 @@ TEST(Preselection, BothPathsAcceptTheSameCandidatesWithStrictBounds) {
       EXPECT_EQ(got, want) << len;
     }
   }
-  voxbox::cpu::force_plain(false);
+  voxbox::detail::cpu::force_plain(false);
 }

@@ -18,6 +18,8 @@
 #include "denoise/shared/slab_workers.h"
 #include "voxbox/denoise.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 struct volume_case {
@@ -42,7 +44,7 @@ volume_case noisy_volume(int32_t nx, int32_t ny, int32_t nz, uint32_t seed) {
 std::vector<double> library_denoise(const volume_case &c, const voxbox::voldenoise_params &p,
                                     slab_mode mode = slab_mode::threads) {
   std::vector<double> out(c.values.size());
-  blockwise_denoise(c.view(), p, out.data(), mode);
+  blockwise_denoise(c.view(), p, out.data(), {mode});
   return out;
 }
 
@@ -83,7 +85,7 @@ std::vector<double> reference_denoise(const volume_case &c, int32_t v, int32_t f
                   if (!(0.5 < variance[pc] / variance[pn] && variance[pc] / variance[pn] < 1 / 0.5))
                     continue;
                   const double d = block_distance(vol, x, y, z, x2, y2, z2, f, nx, ny, nz);
-                  const double wt = voxbox::exp_cr(-d / (h * h));
+                  const double wt = voxbox::detail::exp_cr(-d / (h * h));
                   if (wmax < wt) wmax = wt;
                   add_weighted_block(vol, x2, y2, z2, f, buffer.data(), wt, nx, ny, nz, rician);
                   W = W + wt;
@@ -171,14 +173,14 @@ TEST(Voldenoise, MatchesThePlainReferenceBitForBitAndEveryRunAlike) {
     const voxbox::voldenoise_params p{r.v, r.f, r.h, r.rician};
     const std::vector<double> want = reference_denoise(c, r.v, r.f, r.h, r.rician);
     for (bool plain : {false, true}) {
-      voxbox::cpu::force_plain(plain);
+      voxbox::detail::cpu::force_plain(plain);
       std::vector<double> got(c.values.size());
       voxbox::voldenoise(c.view(), p, got.data());
       EXPECT_EQ(got, want) << r.nx << "x" << r.ny << "x" << r.nz << (plain ? " plain" : "");
       EXPECT_EQ(library_denoise(c, p, slab_mode::one_at_a_time), want);
       for (int run = 0; run < 3; ++run) EXPECT_EQ(library_denoise(c, p), want);
     }
-    voxbox::cpu::force_plain(false);
+    voxbox::detail::cpu::force_plain(false);
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include "denoise/shared/block_kernels.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 // A volume whose voxel values are distinct and irregular.

@@ -6,6 +6,8 @@
 
 #include "denoise/shared/local_maps.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 std::size_t idx(int x, int y, int z, int nx, int ny) { return x + nx * (y + ny * z); }

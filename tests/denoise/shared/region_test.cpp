@@ -11,6 +11,8 @@
 #include "denoise/shared/region_plan.h"
 #include "voxbox/denoise.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 struct volume {

@@ -11,6 +11,8 @@
 #include "denoise/shared/slab_task.h"
 #include "denoise/shared/slab_workers.h"
 
+using namespace voxbox::detail;  // the internals under test
+
 namespace {
 
 struct probe_task : slab_task {
