@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "core/call_control.h"
 #include "eigpair/power_scaling.h"
 #include "eigpair/vector_kernels.h"
 
 namespace voxbox::detail {
+
+bool stop_requested(const power_limits &limits) {
+  return limits.control != nullptr && limits.control->stop_requested();
+}
 
 void eig_power(double *eigenvector, double *value, const double *matrix, const double *start,
                double *scratch, const power_limits &limits) {
@@ -29,6 +34,7 @@ void eig_power(double *eigenvector, double *value, const double *matrix, const d
   double dot_scale = scale_back(1.0, scale.start);
   std::uint64_t steps = 0;
   while (steps < limits.cap) {
+    if (steps % steps_between_stop_checks == steps_between_stop_checks - 1 && stop_requested(limits)) break;
     mtimes_mv(y, a, x, 3, 3);
     s = norm_v(y, 3);
     // Multiply by the reciprocal rather than divide: it sets the last bit.

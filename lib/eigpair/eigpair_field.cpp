@@ -54,7 +54,9 @@ void solve_eigpair_field(const voxbox::eigpair_field &field, const power_limits 
   if (field.rows == 0 || field.cols == 0) return control.finish();
 
   const bool warm = !(field.sx && field.sy && field.sz);
-  const eigpair_work work{field, limits, warm, warm ? field.rows : 1};
+  power_limits stoppable = limits;
+  stoppable.control = &control;
+  const eigpair_work work{field, stoppable, warm, warm ? field.rows : 1};
   const std::uint64_t units = warm ? field.cols : field.rows * field.cols;
   // The lanes need at least one step; a cap of 0 is the reference's affair.
   const units_solver solve = limits.cap == 0 ? solve_units_scalar : widest_solver();

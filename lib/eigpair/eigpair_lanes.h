@@ -87,7 +87,8 @@ void solve_lanes(const eigpair_work &work, std::uint64_t first, std::uint64_t la
   for (int g = 0; g < G; ++g)
     for (int j = 0; j < W; ++j) busy_lanes += start_unit(g, j);
 
-  while (busy_lanes > 0) {
+  for (std::uint64_t round = 1; busy_lanes > 0; ++round) {
+    if (round % steps_between_stop_checks == 0 && stop_requested(work.limits)) return;
     bits done_any = bits{};
     bits done[G];
     for (int g = 0; g < G; ++g) {

@@ -18,10 +18,12 @@ CHILD = textwrap.dedent("""
     import numpy as np
     import voxbox
     volume = 50 + 10 * np.random.default_rng(0).random((128, 128, 128))
+    # A rotation about z: the power iteration never settles.
+    rotation = [np.full((1, 1), a) for a in (0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0)]
     print("started", flush=True)
     try:
         for _ in range(20):
-            voxbox.voldenoise_local(volume, 5, 1, True)
+            %s
         print("finished", flush=True)
     except KeyboardInterrupt:
         print(f"interrupted {time.time():.6f}", flush=True)
@@ -29,8 +31,13 @@ CHILD = textwrap.dedent("""
 """)
 
 
-def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on():
-    child = subprocess.Popen([sys.executable, "-c", CHILD], stdout=subprocess.PIPE, text=True)
+@pytest.mark.parametrize("call", [
+    "voxbox.voldenoise_local(volume, 5, 1, True)",
+    "voxbox.eigpairfield(*rotation, cap=1e12, tolerance=0)",
+    "voxbox.eigpairfield(*[np.tile(a, (1000, 1000)) for a in rotation], cap=1e4, tolerance=0)",
+], ids=["voldenoise_local", "eigpairfield one element", "eigpairfield 1000x1000"])
+def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
+    child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True)
     try:
         assert child.stdout.readline().strip() == "started"
         time.sleep(2)

@@ -1,9 +1,18 @@
 function test_interrupt ()
   % TEST_INTERRUPT  Ctrl-C in the real host. A second octave-cli runs long
-  % voldenoise_local calls inside try/catch and gets SIGINT about 2 s in: the
-  % call under way ends within 0.5 s with voldenoise_local:interrupted, the
-  % script catches it, and the session goes on to its next command.
+  % calls inside try/catch and gets SIGINT about 2 s in: the call under way
+  % ends within 0.5 s with <routine>:interrupted, the script catches it, and
+  % the session goes on to its next command. eigpairfield runs on a field of
+  % rotations, where the power iteration never settles.
   toolbox = fileparts (which ('voldenoise_local'));
+  interrupt_case (toolbox, 'V = 50 + 10 * rand (128, 128, 128);', 'voldenoise_local (V, 5, 1, 1);', ...
+                  'voldenoise_local:interrupted');
+  interrupt_case (toolbox, ['R = cellfun (@(a) repmat (a, 300, 300), {0, -1, 0, 1, 0, 0, 0, 0, 1}, ', ...
+                            '''UniformOutput'', false);'], ...
+                  '[a, b, c, d] = eigpairfield (R{:}, [], [], [], 1e6, 0);', 'eigpairfield:interrupted');
+end
+
+function interrupt_case (toolbox, setup, call, expected)
   work = tempname ();
   mkdir (work);
   child = fullfile (work, 'child.m');
@@ -15,10 +24,10 @@ function test_interrupt ()
   fid = fopen (child, 'w');
   fprintf (fid, '%s\n', ...
     sprintf ('addpath (''%s'');', toolbox), ...
-    'V = 50 + 10 * rand (128, 128, 128);', ...
+    setup, ...
     'printf (''started\n''); fflush (stdout);', ...
     'try', ...
-    '  for k = 1:20, voldenoise_local (V, 5, 1, 1); end', ...
+    ['  for k = 1:20, ' call ' end'], ...
     '  printf (''finished\n'');', ...
     'catch err', ...
     '  printf (''identifier %s\n'', err.identifier);', ...
@@ -38,12 +47,12 @@ function test_interrupt ()
   check (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
   identifier = regexp (text, 'identifier (\S+)', 'tokens', 'once');
   check (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
-  check (strcmp (identifier{1}, 'voldenoise_local:interrupted'), ['caught ' identifier{1}]);
+  check (strcmp (identifier{1}, expected), ['caught ' identifier{1}]);
   next = regexp (text, 'next (\d+)', 'tokens', 'once');
   check (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
   returned = regexp (text, 'returned (\S+)', 'tokens', 'once');
   delay = str2double (returned{1}) - str2double (strtrim (sent));
-  check (delay >= 0 && delay < 0.5, sprintf ('the call ended %.3f s after the signal', delay));
+  check (delay >= 0 && delay < 0.5, sprintf ('%s ended %.3f s after the signal', call, delay));
 end
 
 function check (condition, what)
