@@ -95,12 +95,21 @@ std::vector<voxbox::arg> describe(int count, const mxArray **arrays) {
 
 namespace {
 
-// A host that cannot create a result ends the call with its own error, which
-// carries no identifier. Asking the system for the same memory first, and
-// giving it back at once, turns that case into the routine's outOfMemory.
+// GNU Octave copies a module's result into an array of its own as the call
+// returns, so both live at once there.
+#if defined(VOXBOX_OCTAVE_HOST)
+constexpr std::size_t result_copies = 2;
+#else
+constexpr std::size_t result_copies = 1;
+#endif
+
+// A host that cannot create a result, or take it over, ends the call with
+// its own error, which carries no identifier. Asking the system for that
+// memory first, and giving it back at once, turns that case into the
+// routine's outOfMemory.
 void reserve(std::size_t count) {
   std::size_t bytes = 0;
-  if (__builtin_mul_overflow(count, sizeof(double), &bytes)) throw std::bad_alloc();
+  if (__builtin_mul_overflow(count, sizeof(double) * result_copies, &bytes)) throw std::bad_alloc();
   void *trial = std::malloc(bytes > 0 ? bytes : 1);
   if (!trial) throw std::bad_alloc();
   std::free(trial);

@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
+#include "core/team_size.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // Output elements, about, between two questions to the control.
 constexpr std::size_t check_elements = std::size_t(1) << 16;
+// Output elements, about, below which the copy is not worth waking a team.
+constexpr std::size_t parallel_elements = std::size_t(1) << 15;
 
 // Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
 // (r, c, e) of a block to row r + b[0] (c + b[1] e).
@@ -34,9 +37,11 @@ void gather(const double *x, double *out, const block_grid &g, detail::call_cont
   long long check_every = 1;
   while (static_cast<std::size_t>(check_every) * len * p0 < check_elements) check_every *= 2;
   control.set_work(static_cast<std::uint64_t>(units));
+  // A grid too small to be worth a team runs on the calling thread.
+  const long long parallel_units = len * p0 * p1 * g.p[2] < parallel_elements ? 1 : units;
   bool stopping = false;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) firstprivate(stopping)
+#pragma omp parallel for schedule(static) firstprivate(stopping) num_threads(detail::team_size(parallel_units))
 #endif
   for (long long u = 0; u < units; ++u) {
     if ((u & (check_every - 1)) == 0) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
+#include "core/team_size.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
 #include "patch/scatter_tiles.h"
@@ -109,7 +110,7 @@ void detail::patch::scatter_tiled(const double *patches, const block_grid &g, do
   // calling thread (OpenMP's master) reports the tiles done as it counts.
   control.set_work(static_cast<std::uint64_t>(tiles));
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) if (tiles > 1)
+#pragma omp parallel for schedule(dynamic) num_threads(detail::team_size(tiles))
 #endif
   for (long long t = 0; t < tiles; ++t) {
     if (control.stop_requested()) continue;

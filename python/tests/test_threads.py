@@ -1,11 +1,13 @@
 """Calls from several Python threads at once: the same bits as one call, and the GIL let go."""
 
+import os
 import subprocess
 import sys
 import threading
 import time
 
 import numpy as np
+import pytest
 
 import voxbox
 from conftest import bits
@@ -101,3 +103,32 @@ def test_interpreter_exits_cleanly_while_daemon_threads_are_calling():
                               timeout=120)
         assert done.returncode == 0, done.stderr
         assert "terminate" not in done.stderr
+
+
+UNDER_ADDRESS_LIMIT = """
+import resource, numpy as np, voxbox
+x = np.random.default_rng(0).random((64, 64))
+v = np.random.default_rng(1).random((24, 24, 24))
+size = int(next(l for l in open("/proc/self/status") if l.startswith("VmSize")).split()[1]) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (6 << 20), resource.RLIM_INFINITY))
+for call in (lambda: voxbox.patchgather(x, [4, 4], [1, 1]),
+             lambda: voxbox.patchscatter(np.ones((16, 61 * 61)), [64, 64], [4, 4], [1, 1]),
+             lambda: voxbox.windowsum(x, 2, 2),
+             lambda: voxbox.eigpairfield(*[x] * 9, cap=20, tolerance=0),
+             lambda: voxbox.voldenoise(v, 3, 1, sigma=0.1)):
+    try:
+        call()
+    except MemoryError as err:
+        print(getattr(err, "identifier", "no identifier"))
+print("survived")
+"""
+
+
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's own mappings need more than the limit leaves")
+def test_calls_under_an_address_space_limit_run_without_new_threads():
+    # No thread can be started there: every routine runs on the thread it has.
+    done = subprocess.run([sys.executable, "-c", UNDER_ADDRESS_LIMIT], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split()[-1] == "survived", done.stdout + done.stderr
+    assert "no identifier" not in done.stdout

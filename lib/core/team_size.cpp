@@ -1,0 +1,50 @@
+#include "core/team_size.h"
+
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace voxbox::detail {
+
+namespace {
+
+#ifdef _OPENMP
+// Starts wanted - 1 threads that end at once, as the runtime would start its
+// team; true when all could be had.
+bool threads_can_start(int wanted) {
+  std::vector<std::thread> trial;
+  bool all = true;
+  try {
+    for (int t = 1; t < wanted; ++t) trial.emplace_back([] {});
+  } catch (const std::system_error &) {
+    all = false;
+  }
+  for (std::thread &t : trial) t.join();
+  return all;
+}
+#endif
+
+}  // namespace
+
+int team_size(long long units) {
+#ifdef _OPENMP
+  if (units <= 1) return 1;
+  const int wanted = omp_get_max_threads();
+  // The largest team this thread has had; a larger one is tried first.
+  thread_local int proven = 1;
+  if (wanted > proven) {
+    if (!threads_can_start(wanted)) return 1;
+    proven = wanted;
+  }
+  return wanted;
+#else
+  (void)units;
+  return 1;
+#endif
+}
+
+}  // namespace voxbox::detail

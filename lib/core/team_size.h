@@ -1,0 +1,19 @@
+// How many threads an OpenMP parallel region of the library may ask for.
+// The OpenMP runtime ends the process when it cannot start a thread (under
+// an address-space limit, say), while a routine can always run on the
+// calling thread alone. So before a thread's first region, the threads it
+// would need are started and joined once as a trial; when they cannot be
+// had, the region runs on the calling thread. The runtime keeps a thread's
+// team for its later regions, so the trial is made once per thread.
+#ifndef VOXBOX_CORE_TEAM_SIZE_H
+#define VOXBOX_CORE_TEAM_SIZE_H
+
+namespace voxbox::detail {
+
+// The thread count for a parallel region with work units of work: 1 when
+// there is at most one unit, when the trial failed, or without OpenMP.
+int team_size(long long units);
+
+}  // namespace voxbox::detail
+
+#endif
