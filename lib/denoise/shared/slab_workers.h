@@ -1,11 +1,13 @@
 // Slab orchestration shared by the two denoisers: cut the volume into S slabs
-// of slices, run one worker thread per slab, join them all.
+// of slices, run them on the machine's cores, join them all.
 #ifndef VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
 #define VOXBOX_DENOISE_SHARED_SLAB_WORKERS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,15 @@ struct denoise_run {
   const voxbox::control *control = nullptr;
 };
 
+// The work of a slab, about: the search of a centre slice z reaches the
+// slices max(0, z - v) .. min(nz - 1, z + v), fewer near the volume's ends.
+inline double expected_slab_work(const slab_task &t) {
+  double work = 0;
+  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
+    work += std::min(t.nz - 1, z + t.v) - std::max(0, z - t.v) + 1;
+  return work;
+}
+
 // Task is a slab_task, or a record that extends it; `shared` holds every
 // field that is the same for all slabs. For slab i the orchestration copies
 // it, sets first_slice/end_slice from the slab's centre slices in `acc`
@@ -34,8 +45,11 @@ struct denoise_run {
 // The worker must not call the host. It may throw (e.g. std::bad_alloc for
 // its block buffer): the exception is caught on its thread and, after every
 // thread has been joined, the first one in slab order is rethrown on the
-// calling thread. A thread that cannot be started has its slab run on the
-// calling thread at once. Returns when every slab is done or stopped, the
+// calling thread. The slabs go to as many threads as the machine has cores,
+// the largest expected work first, so that no thread is left alone with a
+// large slab at the end; which thread filters a slab changes no bit, since
+// each writes its own window. When no thread can be started, the slabs run
+// on the calling thread. Returns when every slab is done or stopped, the
 // calling thread reporting the control's progress (rows of block centres)
 // meanwhile; the caller then asks the control whether the call stopped.
 template <class Task>
@@ -72,9 +86,20 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
     }
     watch.done();
   };
+  std::vector<int32_t> order(static_cast<std::size_t>(slabs));
+  std::iota(order.begin(), order.end(), 0);
+  std::vector<double> work(order.size());
+  for (int32_t i = 0; i < slabs; ++i) work[i] = expected_slab_work(tasks[i]);
+  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return work[a] > work[b]; });
+  std::atomic<int32_t> next{0};
+  auto serve = [&] {
+    for (int32_t k = next.fetch_add(1); k < slabs; k = next.fetch_add(1)) run_one(order[k]);
+  };
   {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int32_t count = mode == slab_mode::threads ? std::min<int32_t>(slabs, static_cast<int32_t>(cores)) : 0;
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(slabs));
+    threads.reserve(static_cast<std::size_t>(count));
     // Joins on every path, so no thread outlives the records it reads.
     struct joiner {
       std::vector<std::thread> &threads;
@@ -83,18 +108,15 @@ void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
           if (t.joinable()) t.join();
       }
     } join_all{threads};
-    for (int32_t i = 0; i < slabs; ++i) {
-      if (mode == slab_mode::threads) {
-        try {
-          threads.emplace_back(run_one, i);
-          continue;
-        } catch (...) {
-          // no thread to be had (std::system_error, or its state could not be
-          // allocated): this slab runs here
-        }
+    for (int32_t t = 0; t < count; ++t) {
+      try {
+        threads.emplace_back(serve);
+      } catch (...) {
+        break;  // no more threads to be had (std::system_error, or no memory for their state)
       }
-      run_one(i);
     }
+    // Without a thread, the slabs run here; with some, the others serve them.
+    if (threads.empty()) serve();
     watch.wait(control);
   }
   for (const std::exception_ptr &e : errors)
