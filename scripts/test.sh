@@ -30,10 +30,11 @@ bash scripts/python_tools.sh || exit 1
 passed=0
 failed=0
 count_ctest() {  # reads ctest's summary line from its log
+  # "95% tests passed, 1 tests failed out of 20"; CMake 4 drops ", 0 tests failed".
   local line total bad
-  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  line=$(grep -E '[0-9]+% tests passed(, [0-9]+ tests? failed)? out of [0-9]+' "$1" | tail -n 1)
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  bad=$(grep -oE '[0-9]+ tests? failed' <<<"$line" | grep -oE '^[0-9]+' || echo 0)
   if [[ -z "$line" ]]; then
     failed=$((failed + 1))
   else
@@ -41,7 +42,24 @@ count_ctest() {  # reads ctest's summary line from its log
     failed=$((failed + bad))
   fi
 }
-stage() { echo; echo "==== $*"; }
+# Each stage's wall time, listed before the closing line.
+timings=()
+stage_name=""
+stage_start=$SECONDS
+end_stage() {
+  [[ -n $stage_name ]] && timings+=("$(printf '%6d s  %s' $((SECONDS - stage_start)) "${stage_name%%:*}")")
+  stage_name=""
+}
+stage() { end_stage; echo; echo "==== $*"; stage_name=$*; stage_start=$SECONDS; }
+finish() {
+  end_stage
+  echo
+  echo "stage times:"
+  printf '%s\n' "${timings[@]}"
+  printf '%6d s  in all\n' "$SECONDS"
+  echo "tests: $passed passed, $failed failed"
+  ((failed == 0))
+}
 
 count_pytest() {  # reads pytest's closing line; status 5 means no test was collected
   local summary
@@ -98,9 +116,7 @@ if ((quick)); then
   else
     failed=$((failed + 1))
   fi
-  echo
-  echo "tests: $passed passed, $failed failed"
-  ((failed == 0))
+  finish
   exit
 fi
 
@@ -216,6 +232,4 @@ else
   failed=$((failed + 1))
 fi
 
-echo
-echo "tests: $passed passed, $failed failed"
-((failed == 0))
+finish
