@@ -31,9 +31,10 @@ struct voldenoise_local_params {
 // out: nx x ny x nz, every voxel written; must not overlap the volume. An
 // empty volume writes nothing. Work memory besides the output: about 4.5
 // volumes for voldenoise, 5.5 for voldenoise_local (std::bad_alloc when it
-// cannot be had). The slices are cut into up to eight slabs, each filtered on a thread
-// of its own and merged in a fixed order, so the bits do not depend on the
-// scheduling; two calls may run at once. The control (voxbox/control.h) may
+// cannot be had). The slices are cut into up to eight slabs, filtered on the
+// machine's cores (the largest first) into windows of their own and merged in
+// a fixed order, so the bits do not depend on the scheduling; two calls may
+// run at once. The control (voxbox/control.h) may
 // stop a call between two rows of block centres, which then throws
 // voxbox::interrupted.
 void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out,

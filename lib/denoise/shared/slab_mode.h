@@ -5,7 +5,7 @@
 
 namespace voxbox::detail {
 
-// Each slab on its own thread and the other work shared among threads, or
+// The slabs and the other work shared among threads, one per core, or
 // everything one after another on the calling thread (the same bits either
 // way; tests compare the two).
 enum class slab_mode { threads, one_at_a_time };
