@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The documentation site: bash scripts/docs.sh [--check]
+# Installs what it needs (scripts/install.sh --docs: the T1 head for the
+# gallery, Chromium and its driver), installs voxbox with the docs, nifti and
+# dask extras into build/venv-docs (scripts/install_python.sh; VOXBOX_WHEEL
+# installs a built wheel instead of building this tree), and builds the site
+# into build/docs/html with every warning an error. --check then opens every
+# page in headless Chromium (tests/docs/check_site.py), which ends with
+# `N passed, M failed`.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+check=0
+for arg in "$@"; do
+  case $arg in
+    --check) check=1 ;;
+    *) echo "usage: scripts/docs.sh [--check]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install.sh --docs
+venv=build/venv-docs
+bash scripts/install_python.sh "$venv" docs,nifti,dask
+# -j2 at most: the machines have two cores.
+MPLBACKEND=Agg "$venv/bin/python" -m sphinx -W --keep-going -j 2 -q -b html \
+  -d build/docs/doctrees docs build/docs/html
+echo "docs: build/docs/html/index.html"
+if ((check)); then
+  "$venv/bin/python" tests/docs/check_site.py build/docs/html
+fi
