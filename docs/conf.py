@@ -37,6 +37,8 @@ sphinx_gallery_conf = {
     "remove_config_comments": True,
     "image_scrapers": ("matplotlib",),
     "matplotlib_animations": False,
+    # The timing pages load jQuery and DataTables from the network: none here.
+    "write_computation_times": False,
 }
 
 plot_include_source = False
@@ -47,6 +49,7 @@ plot_formats = [("png", 100)]
 html_theme = "pydata_sphinx_theme"
 html_title = f"voxbox {release}"
 html_show_sourcelink = False
+html_favicon = "_static/favicon.svg"  # else the browser asks for a missing /favicon.ico
 html_theme_options = {
     "navigation_with_keys": False,
     "show_toc_level": 2,
@@ -54,4 +57,6 @@ html_theme_options = {
     "footer_start": ["copyright"],
     "footer_end": [],
 }
+# Without a default the theme's script meets an empty mode on a first visit and logs an error.
+html_context = {"default_mode": "auto"}
 html_sidebars = {"index": [], "changelog": [], "license": []}

@@ -21,7 +21,10 @@ done
 bash scripts/install.sh --docs
 venv=build/venv-docs
 bash scripts/install_python.sh "$venv" docs,nifti,dask
-# -j2 at most: the machines have two cores.
+# A fresh build every time, so that every page's warnings are seen (the
+# gallery keeps its own record and reruns only changed examples). -j2 at most:
+# the machines have two cores.
+rm -rf build/docs/html build/docs/doctrees
 MPLBACKEND=Agg "$venv/bin/python" -m sphinx -W --keep-going -j 2 -q -b html \
   -d build/docs/doctrees docs build/docs/html
 echo "docs: build/docs/html/index.html"
