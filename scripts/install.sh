@@ -6,6 +6,9 @@
 # Eigen, Octave's image package; the Python peers are the `bench` extra), and the data.
 # --data adds a real T1-weighted head (Debian's mricron-data), for the brain
 # demo and the MRI benchmark; no routine needs it.
+# --docs adds what the documentation site needs beyond the `docs` extra: the
+# head for the gallery, and headless Chromium with its driver for the browser
+# check (tests/docs/check_site.py).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
@@ -13,8 +16,11 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchma
 if [[ " $* " == *" --bench "* ]]; then
   packages+=(libopencv-dev libeigen3-dev octave-image)
 fi
-if [[ " $* " == *" --bench "* || " $* " == *" --data "* ]]; then
+if [[ " $* " == *" --bench "* || " $* " == *" --data "* || " $* " == *" --docs "* ]]; then
   packages+=(mricron-data)
+fi
+if [[ " $* " == *" --docs "* ]]; then
+  packages+=(chromium chromium-driver)
 fi
 
 missing=()

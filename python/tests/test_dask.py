@@ -238,13 +238,3 @@ def test_a_killed_worker_is_replaced_and_the_bits_stay(volume):
         os.kill(pid, signal.SIGKILL)
         out = client.compute(held).result()
     assert same(out, eager)
-
-
-def test_readme_section_runs():
-    from conftest import ROOT
-    import re
-
-    text = (ROOT / "README.md").read_text()
-    section = text.split("## Volumes beyond one machine", 1)[1].split("\n## ", 1)[0]
-    for block in re.findall(r"```python\n(.*?)```", section, re.S):
-        exec(compile(block, "README.md", "exec"), {})

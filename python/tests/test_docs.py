@@ -1,7 +1,8 @@
-"""The examples of the docstrings and of the README's Python section run as written."""
+"""The examples of the docstrings, the README and the documentation's pages run as written."""
 
 import doctest
 import re
+import textwrap
 
 import pytest
 
@@ -26,11 +27,43 @@ def test_every_function_documented_and_annotated():
         assert "return" in f.__annotations__, name
 
 
-def test_readme_python_section_runs(tmp_path, monkeypatch):
-    text = (ROOT / "README.md").read_text()
-    section = text.split("## Using voxbox from Python", 1)[1].split("\n## ", 1)[0]
-    blocks = re.findall(r"```python\n(.*?)```", section, re.S)
-    assert blocks
+def markdown_blocks(text):
+    return re.findall(r"```python\n(.*?)```", text, re.S)
+
+
+def rst_blocks(text):
+    """The bodies of the ``.. code-block:: python`` directives of a page, dedented."""
+    blocks = []
+    for match in re.finditer(r"^( *)\.\. code-block:: python\n((?:\1 +:.*\n)*)\n", text, re.M):
+        lines = []
+        for line in text[match.end():].splitlines():
+            if line.strip() and len(line) - len(line.lstrip()) <= len(match.group(1)):
+                break
+            lines.append(line)
+        blocks.append(textwrap.dedent("\n".join(lines)))
+    return blocks
+
+
+def python_blocks(page):
+    text = page.read_text()
+    return markdown_blocks(text) if page.suffix == ".md" else rst_blocks(text)
+
+
+# The README and the pages written by hand (the gallery's pages are made, and run, by the site's build).
+PAGES = [ROOT / "README.md"] + sorted(p for p in (ROOT / "docs").rglob("*.rst") if "auto_examples" not in p.parts)
+
+
+@pytest.mark.parametrize("page", [p for p in PAGES if python_blocks(p)], ids=lambda p: str(p.relative_to(ROOT)))
+def test_page_python_examples_run(page, tmp_path, monkeypatch):
+    blocks = python_blocks(page)
     monkeypatch.chdir(tmp_path)
     for block in blocks:
-        exec(compile(block, "README.md", "exec"), {})
+        exec(compile(block, str(page), "exec"), {})
+
+
+def test_pages_have_python_examples():
+    """The README's Python section and the guide's pages keep runnable examples."""
+    assert markdown_blocks((ROOT / "README.md").read_text())
+    for page in ("getting_started", "guide/patches", "guide/box_sums", "guide/eigenpairs", "guide/denoising",
+                 "guide/dask", "guide/control", "guide/conventions"):
+        assert rst_blocks((ROOT / "docs" / f"{page}.rst").read_text()), page

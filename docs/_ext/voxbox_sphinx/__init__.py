@@ -1,0 +1,22 @@
+"""Sphinx directives that render voxbox's reference pages from their sources.
+
+Nothing here is retyped: the Octave help comes from toolbox/*.m, the C++
+reference from include/voxbox/*.h, the error identifiers from the library's
+message table, the command line's options from its --help, and the benchmark
+tables from bench/.
+"""
+
+from .cli_help import CliHelp
+from .cpp_headers import CppHeaders
+from .error_table import ErrorTable
+from .markdown_table import MarkdownTable
+from .octave_help import OctaveHelp
+
+
+def setup(app):
+    app.add_directive("voxbox-octave-help", OctaveHelp)
+    app.add_directive("voxbox-cpp-headers", CppHeaders)
+    app.add_directive("voxbox-error-table", ErrorTable)
+    app.add_directive("voxbox-cli-help", CliHelp)
+    app.add_directive("voxbox-markdown-table", MarkdownTable)
+    return {"parallel_read_safe": True, "parallel_write_safe": True}

@@ -1,0 +1,27 @@
+"""``.. voxbox-error-table::``: every routine's identifiers and messages, from the library's one table.
+
+Read through the Python binding (voxbox._core.message_table), so the page
+shows exactly what a refused call raises, in the order of the checks.
+"""
+
+from docutils import nodes
+from docutils.parsers.rst import Directive
+
+from .nodes_util import table
+
+
+def routines():
+    import voxbox
+    return [name for name in voxbox.__all__ if not isinstance(getattr(voxbox, name), type)]
+
+
+class ErrorTable(Directive):
+    has_content = False
+
+    def run(self):
+        from voxbox import _core
+        rows = []
+        for routine in routines():
+            for reason, message in _core.message_table(routine):
+                rows.append([nodes.paragraph("", "", nodes.literal(text=f"{routine}:{reason}")), message])
+        return [table(["identifier", "message"], rows, widths=[2, 3])]
