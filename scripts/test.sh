@@ -221,6 +221,25 @@ else
   failed=$((failed + 1))
 fi
 
+stage "documentation site: built with warnings as errors, every page in headless Chromium"
+if [[ -n $wheel ]]; then
+  VOXBOX_WHEEL=$wheel bash scripts/docs.sh --check >build/docs.log 2>&1
+  status=$?
+  cat build/docs.log
+  # The check's self-test (pytest's closing line) and the walk ("N passed, M failed").
+  ok=0
+  bad=0
+  while read -r p f; do
+    ok=$((ok + p))
+    bad=$((bad + ${f:-0}))
+  done < <(grep -E '^[0-9]+ passed(, [0-9]+ failed)?( in [0-9.]+s)?$' build/docs.log |
+           sed -E 's/^([0-9]+) passed(, ([0-9]+) failed)?.*/\1 \3/')
+  passed=$((passed + ok))
+  failed=$((failed + bad + (status != 0 && bad == 0)))
+else
+  failed=$((failed + 1))
+fi
+
 stage "Python package with the oldest NumPy it declares"
 oldest=$(grep -oE '"numpy>=[0-9.]+"' pyproject.toml | grep -oE '[0-9][0-9.]*')
 venv_old=build/venv-numpy-$oldest
