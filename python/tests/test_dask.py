@@ -230,7 +230,7 @@ def test_a_killed_worker_is_replaced_and_the_bits_stay(volume):
         victim = None
         while victim is None and time.time() < deadline:
             for address, held_keys in client.has_what().items():
-                if keys & set(held_keys):
+                if keys & {str(k) for k in held_keys}:  # keys are tuples in newer releases
                     victim = address
             time.sleep(0.05)
         assert victim is not None
