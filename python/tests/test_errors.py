@@ -181,3 +181,49 @@ except voxbox.VoxboxMemoryError as e:
 """
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
     assert run.stdout.strip() == identifier, run.stderr
+
+
+def _refusal(reason):
+    """The error a real call raises: refused by its checks, or out of memory."""
+    calls = {"invalidImage": lambda: voxbox.windowsum("text", 1, 1),
+             "outOfMemory": lambda: voxbox.patchtally([2 ** 40, 2 ** 40], [1, 1])}
+    with pytest.raises(voxbox.VoxboxError) as caught:
+        calls[reason]()
+    return caught.value
+
+
+def _fields(e):
+    return type(e), e.identifier, e.routine, e.reason, e.message, str(e), e.args
+
+
+@pytest.mark.parametrize("reason", ["invalidImage", "outOfMemory"])
+def test_errors_survive_pickling_and_copying(reason):
+    import copy
+    import pickle
+
+    e = _refusal(reason)
+    e.add_note("from a worker")
+    for twin in (pickle.loads(pickle.dumps(e)), copy.copy(e), copy.deepcopy(e)):
+        assert _fields(twin) == _fields(e) and twin.__notes__ == ["from a worker"]
+
+
+def _refused_windowsum():
+    return voxbox.windowsum("text", 1, 1)
+
+
+def test_errors_cross_a_process_pool():
+    from concurrent.futures import ProcessPoolExecutor
+
+    with ProcessPoolExecutor(1) as pool, pytest.raises(voxbox.VoxboxError) as caught:
+        pool.submit(_refused_windowsum).result(timeout=120)
+    assert caught.value.identifier == "windowsum:invalidImage"
+
+
+@pytest.mark.slow
+def test_identifier_arrives_from_a_dask_worker():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        with pytest.raises(voxbox.VoxboxError) as caught:
+            client.submit(_refused_windowsum).result(timeout=120)
+    assert _fields(caught.value) == _fields(_refusal("invalidImage"))

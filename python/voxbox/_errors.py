@@ -18,6 +18,11 @@ class VoxboxError(ValueError):
         self.message = message
         super().__init__(f"{self.routine}: {message}")
 
+    def __reduce__(self):
+        # Rebuilt from the constructor's own arguments (BaseException's default passes
+        # str(self) alone), so that copies, process pools and dask workers keep the identifier.
+        return type(self), (self.identifier, self.message), self.__dict__
+
 
 class VoxboxMemoryError(VoxboxError, MemoryError):
     """The memory a call needs could not be had (``<routine>:outOfMemory``)."""
