@@ -1,0 +1,74 @@
+"""The dask.distributed client of a chunked run: a local cluster, or a running scheduler.
+
+The local cluster listens on the loopback address only and serves no
+dashboard. Its worker processes start with SIGINT ignored: Ctrl-C in a
+terminal reaches the whole process group, and the run stops from this
+process, which closes the cluster; the workers' logs are silenced on the way
+down so that a stopped run ends with one line.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import logging
+import signal
+from typing import Optional
+
+from ._cli_common import Refused, reason
+
+LOOPBACK = "127.0.0.1"
+CONNECT_TIMEOUT = "5s"
+
+
+def _silence() -> None:
+    for name in ("distributed", "tornado", "asyncio"):
+        logging.getLogger(name).setLevel(logging.CRITICAL + 1)
+
+
+@contextlib.contextmanager
+def _quiet_on_failure():
+    try:
+        yield
+    except BaseException:
+        _silence()
+        raise
+
+
+def _local_cluster(distributed, workers: int):
+    if workers < 1:
+        raise Refused("--workers needs at least 1 worker")
+    handler = signal.signal(signal.SIGINT, signal.SIG_IGN)  # inherited by the worker processes
+    try:
+        return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                        host=LOOPBACK, dashboard_address=None,
+                                        worker_dashboard_address=None)
+    finally:
+        signal.signal(signal.SIGINT, handler)
+
+
+def _connect(distributed, address: str):
+    try:
+        return distributed.Client(address, timeout=CONNECT_TIMEOUT)
+    except (OSError, TimeoutError, ValueError, TypeError) as e:  # unreachable, or no address
+        raise Refused(f"--scheduler {address}: cannot connect ({reason(e)})") from None
+
+
+@contextlib.contextmanager
+def scheduler(workers: Optional[int], address: Optional[str]):
+    """A dask.distributed client for --workers or --scheduler, else None (dask's local threads)."""
+    if workers is None and address is None:
+        yield None
+        return
+    try:
+        import distributed
+    except ImportError:
+        raise Refused("--workers and --scheduler need dask.distributed "
+                      "(Debian package python3-distributed)") from None
+    with contextlib.ExitStack() as stack:
+        if address is None:
+            cluster = stack.enter_context(_local_cluster(distributed, workers))
+            client = stack.enter_context(distributed.Client(cluster))
+        else:
+            client = stack.enter_context(_connect(distributed, address))
+        stack.enter_context(_quiet_on_failure())  # left first: a stopped run closes in silence
+        yield client
