@@ -83,7 +83,7 @@ def _check_chunk_count(volume) -> None:
                       "per run, give larger --chunks")
 
 
-def run(lazy, client, progress: bool):
+def run(lazy, client, progress: bool, label: str):
     """Computes lazy (an array, or a delayed write); Dask's progress bar on stderr for long runs.
 
     A failure of the run (a file that cannot be read after all, a cluster that went away)
@@ -107,28 +107,40 @@ def run(lazy, client, progress: bool):
     except (VoxboxError, Refused):
         raise
     except Exception as e:
-        raise Refused(f"the run failed ({type(e).__name__}: {reason(e)})") from None
+        raise Refused(f"{label}: the run failed ({type(e).__name__}: {reason(e)})") from None
     except asyncio.CancelledError:  # a cluster's futures, when it went away
-        raise Refused("the run failed (its tasks were cancelled: the cluster went away)") from None
+        raise Refused(f"{label}: the run failed (its tasks were cancelled: the cluster went "
+                      "away)") from None
 
 
-def write_zarr(path: str, out, affine, dtype: str, client, progress: bool) -> None:
-    """Writes the store under a temporary name in its folder, then renames it over path."""
-    import zarr
+@contextlib.contextmanager
+def zarr_temporary(path: str):
+    """A temporary folder beside path for the store being written; removed unless renamed.
 
+    Entered before the cluster starts, so that it is removed after the cluster has
+    stopped: workers of a stopped run may still be writing chunks into it.
+    """
     temporary = temporary_name(path, True, ZARR_SUFFIX)
     try:
-        store = zarr.open_array(temporary, mode="w", shape=out.shape, dtype=dtype,
-                                chunks=tuple(max(c) for c in out.chunks))
-        if affine is not None:
-            store.attrs["affine"] = np.asarray(affine).tolist()
-        run(out.astype(dtype).store(store, lock=False, compute=False), client, progress)
-        replace_folder(temporary, path)
-    except BaseException as e:
+        yield temporary
+    finally:
         shutil.rmtree(temporary, ignore_errors=True)
-        if isinstance(e, OSError):
-            raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
-        raise
+
+
+def write_zarr(temporary: str, path: str, out, affine, dtype: str, client, progress: bool,
+               label: str) -> None:
+    """Writes the store into the temporary folder, then renames it over path."""
+    import zarr
+
+    store = zarr.open_array(temporary, mode="w", shape=out.shape, dtype=dtype,
+                            chunks=tuple(max(c) for c in out.chunks))
+    if affine is not None:
+        store.attrs["affine"] = np.asarray(affine).tolist()
+    run(out.astype(dtype).store(store, lock=False, compute=False), client, progress, label)
+    try:
+        replace_folder(temporary, path)
+    except OSError as e:
+        raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
 
 
 def denoise_chunked(args: argparse.Namespace) -> str:
@@ -159,12 +171,14 @@ def denoise_chunked(args: argparse.Namespace) -> str:
     for w in said:
         print(f"voxbox: note: {w.message}", file=sys.stderr)
     start = time.perf_counter()
-    with scheduler(args.workers, args.scheduler) as client:
-        progress = not args.quiet
+    with contextlib.ExitStack() as stack:
+        temporary = stack.enter_context(zarr_temporary(output)) if nifti is None else None
+        client = stack.enter_context(scheduler(args.workers, args.scheduler))
+        progress, label = not args.quiet, f"{args.input} to {output}"
         if nifti is None:
-            write_zarr(output, out, affine, args.dtype, client, progress)
+            write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)
         else:
-            nifti.write(run(out, client, progress))
+            nifti.write(run(out, client, progress, label))
         where = f"{args.workers} worker processes" if args.workers else \
             (f"scheduler {args.scheduler}" if args.scheduler else "local threads")
     seconds = time.perf_counter() - start

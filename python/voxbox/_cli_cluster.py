@@ -1,16 +1,17 @@
 """The dask.distributed client of a chunked run: a local cluster, or a running scheduler.
 
 The local cluster listens on the loopback address only and serves no
-dashboard. Its worker processes start with SIGINT ignored: Ctrl-C in a
-terminal reaches the whole process group, and the run stops from this
-process, which closes the cluster; the workers' logs are silenced on the way
-down so that a stopped run ends with one line.
+dashboard. Its worker processes start with SIGINT ignored and log nothing
+(the failures of tasks reach this process): Ctrl-C in a terminal reaches the whole process group, and the run
+stops from this process, which closes the cluster with its own logs silenced,
+so that a stopped run ends with one line.
 """
 
 from __future__ import annotations
 
 import contextlib
 import logging
+import os
 import signal
 from typing import Optional
 
@@ -18,6 +19,8 @@ from ._cli_common import Refused, reason
 
 LOOPBACK = "127.0.0.1"
 CONNECT_TIMEOUT = "5s"
+# The workers' log level: what they say about the tasks and scheduler of a stopped run is noise.
+_WORKER_LOGGING = "DASK_LOGGING__DISTRIBUTED"
 
 
 def _silence() -> None:
@@ -37,13 +40,20 @@ def _quiet_on_failure():
 def _local_cluster(distributed, workers: int):
     if workers < 1:
         raise Refused("--workers needs at least 1 worker")
-    handler = signal.signal(signal.SIGINT, signal.SIG_IGN)  # inherited by the worker processes
+    # Both inherited by the worker processes as they are spawned.
+    handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    logging_level = os.environ.get(_WORKER_LOGGING)
+    os.environ[_WORKER_LOGGING] = "critical"
     try:
         return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                         host=LOOPBACK, dashboard_address=None,
                                         worker_dashboard_address=None)
     finally:
         signal.signal(signal.SIGINT, handler)
+        if logging_level is None:
+            del os.environ[_WORKER_LOGGING]
+        else:
+            os.environ[_WORKER_LOGGING] = logging_level
 
 
 def _connect(distributed, address: str):

@@ -11,9 +11,9 @@ NIFTI_SUFFIXES = (".nii.gz", ".nii")
 ZARR_SUFFIX = ".zarr"
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
 DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
-# Every chunk is a task of the graph, built in this process before the run: more than
-# this many chunks take more memory and time to plan than they save.
-MOST_CHUNKS = 100_000
+# Every chunk is a task of the graph, built and optimised in this process before the run,
+# at a cost that grows faster than the chunk count: beyond this the plan alone takes long.
+MOST_CHUNKS = 10_000
 
 
 class Refused(Exception):
