@@ -111,6 +111,10 @@ CASES += [
      lambda: voxbox.patchscatter(np.ones(4), [2 ** 40, 2 ** 40], [1, 1], [2 ** 40 - 1, 2 ** 40 - 1]), None),
     ("patchtally", "outOfMemory", lambda: voxbox.patchtally([2 ** 40, 2 ** 40], [1, 1]), None),
     ("patchtally", "outOfMemory", lambda: voxbox.patchtally([2 ** 30, 2 ** 30], [1, 1]), None),
+    # No room for the float64 copy of the argument.
+    ("windowsum", "outOfMemory", lambda: voxbox.windowsum(np.broadcast_to(1.0, (2 ** 20, 2 ** 20)), 1, 1), None),
+    ("voldenoise_local", "outOfMemory",
+     lambda: voxbox.voldenoise_local(np.broadcast_to(np.float32(1), (2 ** 14,) * 3), 1, 1), None),
 ]
 
 

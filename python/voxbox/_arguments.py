@@ -86,5 +86,12 @@ def given(values: Sequence[Any]) -> list:
     return args
 
 
-def describe_all(values: Sequence[Any]) -> list:
-    return [describe(v) for v in given(values)]
+def describe_all(routine: str, values: Sequence[Any]) -> list:
+    try:
+        return [describe(v) for v in given(values)]
+    except MemoryError:  # no room for a float64 copy: the routine's own outOfMemory
+        from . import _core
+        from ._errors import make_error
+
+        identifier = f"{routine}:outOfMemory"
+        raise make_error(identifier, dict(_core.message_table(routine))["outOfMemory"]) from None

@@ -108,7 +108,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     >>> bool(np.abs(out - clean).mean() < np.abs(noisy - clean).mean())
     True
     """
-    args = describe_all([volume, search_radius, block_radius, sigma, rician])
+    args = describe_all("voldenoise", [volume, search_radius, block_radius, sigma, rician])
     out = _core.voldenoise(args, progress)
     return out.reshape(args[0][4].shape, order="F")
 
@@ -200,6 +200,6 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     >>> out.shape
     (24, 24, 12)
     """
-    args = describe_all([volume, search_radius, block_radius, rician])
+    args = describe_all("voldenoise_local", [volume, search_radius, block_radius, rician])
     out = _core.voldenoise_local(args, progress)
     return out.reshape(args[0][4].shape, order="F")

@@ -93,7 +93,7 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     (True, True)
     """
     starts = [_WARM if s is None else s for s in (sx, sy, sz)]
-    args = describe_all([a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])
+    args = describe_all("eigpairfield", [a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])
     results = _core.eigpairfield(args)
     shape = args[0][4].shape
     page = shape[:2] if len(shape) >= 2 else shape

@@ -75,7 +75,7 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     >>> p[:, 2]            # the last row block, pulled back flush with the edge
     array([ 4.,  5.,  9., 10.])
     """
-    return _core.patchgather(describe_all([x, block_size, step]))
+    return _core.patchgather(describe_all("patchgather", [x, block_size, step]))
 
 
 def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLike,
@@ -140,7 +140,7 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
     >>> bool(np.array_equal(voxbox.patchscatter(p, [6, 6], [2, 2], [2, 2]), x))
     True
     """
-    return _core.patchscatter(describe_all([patches, output_size, block_size, step]))
+    return _core.patchscatter(describe_all("patchscatter", [patches, output_size, block_size, step]))
 
 
 def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
@@ -193,4 +193,4 @@ def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[Arr
     >>> voxbox.patchtally([5, 5], [2, 2], [2, 2])[3]   # row 3: covered twice, (3, 3) four times
     array([2., 2., 2., 4., 2.])
     """
-    return _core.patchtally(describe_all([output_size, block_size, step]))
+    return _core.patchtally(describe_all("patchtally", [output_size, block_size, step]))

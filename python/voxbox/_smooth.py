@@ -70,6 +70,6 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
            [21., 45., 72., 57.],
            [16., 33., 51., 40.]])
     """
-    args = describe_all([image, vertical_radius, horizontal_radius])
+    args = describe_all("windowsum", [image, vertical_radius, horizontal_radius])
     out = _core.windowsum(args)
     return out.reshape(args[0][4].shape, order="F")
