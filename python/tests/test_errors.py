@@ -144,8 +144,10 @@ def test_refused_with_identifier_and_message(routine, reason, call, number):
                                      "eigpairfield", "voldenoise", "voldenoise_local"])
 def test_every_documented_identifier_is_drawn(routine):
     drawn = {f"{r}:{why}" for r, why, _, _ in CASES if r == routine} | set(MEMORY_CASES)
-    # Output counts are the host's; a stopped call raises KeyboardInterrupt here (test_interrupt.py).
-    reachable = {i for i in help_errors(routine) if not i.endswith((":tooManyOutputs", ":interrupted"))}
+    # Output counts are the host's; a stopped call raises KeyboardInterrupt here (test_interrupt.py);
+    # the chunked calls' own refusals are drawn in test_dask.py.
+    reachable = {i for i in help_errors(routine)
+                 if not i.endswith((":tooManyOutputs", ":interrupted", ":unknownChunkSizes", ":haloTooLarge"))}
     assert reachable <= drawn
 
 

@@ -90,8 +90,6 @@ def describe_all(routine: str, values: Sequence[Any]) -> list:
     try:
         return [describe(v) for v in given(values)]
     except MemoryError:  # no room for a float64 copy: the routine's own outOfMemory
-        from . import _core
-        from ._errors import make_error
+        from ._errors import table_error
 
-        identifier = f"{routine}:outOfMemory"
-        raise make_error(identifier, dict(_core.message_table(routine))["outOfMemory"]) from None
+        raise table_error(routine, "outOfMemory") from None

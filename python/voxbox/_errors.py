@@ -33,3 +33,12 @@ def make_error(identifier: str, message: str) -> VoxboxError:
     if identifier.endswith(":outOfMemory"):
         return VoxboxMemoryError(identifier, message)
     return VoxboxError(identifier, message)
+
+
+def table_error(routine: str, reason: str, number: int = 0) -> VoxboxError:
+    """The error for a refusal made on the Python side, its message from the library's one
+    table (a message's %d is the number)."""
+    from . import _core
+
+    message = dict(_core.message_table(routine))[reason].replace("%d", str(number))
+    return make_error(f"{routine}:{reason}", message)
