@@ -2,9 +2,10 @@
 
 The local cluster listens on the loopback address only and serves no
 dashboard. Its worker processes start with SIGINT ignored and log nothing
-(the failures of tasks reach this process): Ctrl-C in a terminal reaches the whole process group, and the run
-stops from this process, which closes the cluster with its own logs silenced,
-so that a stopped run ends with one line.
+(the failures of tasks reach this process): Ctrl-C in a terminal reaches the
+whole process group, and the run stops from this process, which closes the
+cluster. This process's dask.distributed logs are silenced too, so that a
+failed or stopped run ends with one line.
 """
 
 from __future__ import annotations
@@ -24,17 +25,12 @@ _WORKER_LOGGING = "DASK_LOGGING__DISTRIBUTED"
 
 
 def _silence() -> None:
-    for name in ("distributed", "tornado", "asyncio"):
-        logging.getLogger(name).setLevel(logging.CRITICAL + 1)
-
-
-@contextlib.contextmanager
-def _quiet_on_failure():
-    try:
-        yield
-    except BaseException:
-        _silence()
-        raise
+    # What goes wrong reaches the run as an exception, told in one line; the client's and
+    # the cluster's own logs (lost connections, a stopped run's closing) would repeat it.
+    # Some of distributed's loggers have levels of their own, so each is set.
+    for name in ["distributed", "tornado", "asyncio", *logging.root.manager.loggerDict]:
+        if name.split(".")[0] in ("distributed", "tornado", "asyncio"):
+            logging.getLogger(name).setLevel(logging.CRITICAL + 1)
 
 
 def _local_cluster(distributed, workers: int):
@@ -74,11 +70,11 @@ def scheduler(workers: Optional[int], address: Optional[str]):
     except ImportError:
         raise Refused("--workers and --scheduler need dask.distributed "
                       "(Debian package python3-distributed)") from None
+    _silence()
     with contextlib.ExitStack() as stack:
         if address is None:
             cluster = stack.enter_context(_local_cluster(distributed, workers))
             client = stack.enter_context(distributed.Client(cluster))
         else:
             client = stack.enter_context(_connect(distributed, address))
-        stack.enter_context(_quiet_on_failure())  # left first: a stopped run closes in silence
         yield client

@@ -25,8 +25,8 @@ class Terminated(KeyboardInterrupt):
 
 
 def reason(e: BaseException) -> str:
-    """An exception as a short reason; some libraries raise with an empty message."""
-    return str(e) or type(e).__name__
+    """An exception as a reason on one line; some libraries raise with an empty message."""
+    return " ".join(str(e).split()) or type(e).__name__
 
 
 def is_zarr(path: str) -> bool:
