@@ -151,6 +151,7 @@ def test_lowered_region_limit_splits_chunks_and_keeps_the_bits(volume, monkeypat
     with pytest.raises(voxbox.VoxboxError) as refused:
         vd.voldenoise_local(da.from_array(volume, chunks=SHAPE), **params)
     assert refused.value.identifier == "voldenoise_local:haloTooLarge"
+    assert refused.value.message.startswith("The halo of 4 voxels leaves no chunking")
 
 
 def test_chunk_plan_arithmetic():
@@ -179,6 +180,12 @@ def test_refusals_come_before_any_work():
         (lambda: vd.eigpairfield(*[lazy[:, :, 0]] * 8, lazy[:3, :3, 0], cap=5, tolerance=0),
          "eigpairfield:tooFewElements"),
     ]
+    unknown = lazy[lazy[:, 0, 0] > 0]  # chunk sizes NaN until computed
+    cases += [(lambda r=r: getattr(vd, r)(unknown, 2, 1, **({"sigma": 1.0} if r == "voldenoise" else {})),
+               f"{r}:unknownChunkSizes") for r in ("voldenoise", "voldenoise_local")]
+    cases += [(lambda: vd.windowsum(unknown[:, :, 0], 1, 1), "windowsum:unknownChunkSizes"),
+              (lambda: vd.eigpairfield(*[unknown[:, :, 0]] * 9, cap=5, tolerance=0),
+               "eigpairfield:unknownChunkSizes")]
     for call, identifier in cases:
         with pytest.raises(voxbox.VoxboxError) as refused:
             call()
@@ -230,7 +237,7 @@ def test_a_killed_worker_is_replaced_and_the_bits_stay(volume):
         victim = None
         while victim is None and time.time() < deadline:
             for address, held_keys in client.has_what().items():
-                if keys & set(held_keys):
+                if keys & {str(k) for k in held_keys}:  # keys are tuples in newer releases
                     victim = address
             time.sleep(0.05)
         assert victim is not None

@@ -111,6 +111,10 @@ CASES += [
      lambda: voxbox.patchscatter(np.ones(4), [2 ** 40, 2 ** 40], [1, 1], [2 ** 40 - 1, 2 ** 40 - 1]), None),
     ("patchtally", "outOfMemory", lambda: voxbox.patchtally([2 ** 40, 2 ** 40], [1, 1]), None),
     ("patchtally", "outOfMemory", lambda: voxbox.patchtally([2 ** 30, 2 ** 30], [1, 1]), None),
+    # No room for the float64 copy of the argument.
+    ("windowsum", "outOfMemory", lambda: voxbox.windowsum(np.broadcast_to(1.0, (2 ** 20, 2 ** 20)), 1, 1), None),
+    ("voldenoise_local", "outOfMemory",
+     lambda: voxbox.voldenoise_local(np.broadcast_to(np.float32(1), (2 ** 14,) * 3), 1, 1), None),
 ]
 
 
@@ -140,8 +144,10 @@ def test_refused_with_identifier_and_message(routine, reason, call, number):
                                      "eigpairfield", "voldenoise", "voldenoise_local"])
 def test_every_documented_identifier_is_drawn(routine):
     drawn = {f"{r}:{why}" for r, why, _, _ in CASES if r == routine} | set(MEMORY_CASES)
-    # Output counts are the host's; a stopped call raises KeyboardInterrupt here (test_interrupt.py).
-    reachable = {i for i in help_errors(routine) if not i.endswith((":tooManyOutputs", ":interrupted"))}
+    # Output counts are the host's; a stopped call raises KeyboardInterrupt here (test_interrupt.py);
+    # the chunked calls' own refusals are drawn in test_dask.py.
+    reachable = {i for i in help_errors(routine)
+                 if not i.endswith((":tooManyOutputs", ":interrupted", ":unknownChunkSizes", ":haloTooLarge"))}
     assert reachable <= drawn
 
 
@@ -181,3 +187,49 @@ except voxbox.VoxboxMemoryError as e:
 """
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
     assert run.stdout.strip() == identifier, run.stderr
+
+
+def _refusal(reason):
+    """The error a real call raises: refused by its checks, or out of memory."""
+    calls = {"invalidImage": lambda: voxbox.windowsum("text", 1, 1),
+             "outOfMemory": lambda: voxbox.patchtally([2 ** 40, 2 ** 40], [1, 1])}
+    with pytest.raises(voxbox.VoxboxError) as caught:
+        calls[reason]()
+    return caught.value
+
+
+def _fields(e):
+    return type(e), e.identifier, e.routine, e.reason, e.message, str(e), e.args
+
+
+@pytest.mark.parametrize("reason", ["invalidImage", "outOfMemory"])
+def test_errors_survive_pickling_and_copying(reason):
+    import copy
+    import pickle
+
+    e = _refusal(reason)
+    e.add_note("from a worker")
+    for twin in (pickle.loads(pickle.dumps(e)), copy.copy(e), copy.deepcopy(e)):
+        assert _fields(twin) == _fields(e) and twin.__notes__ == ["from a worker"]
+
+
+def _refused_windowsum():
+    return voxbox.windowsum("text", 1, 1)
+
+
+def test_errors_cross_a_process_pool():
+    from concurrent.futures import ProcessPoolExecutor
+
+    with ProcessPoolExecutor(1) as pool, pytest.raises(voxbox.VoxboxError) as caught:
+        pool.submit(_refused_windowsum).result(timeout=120)
+    assert caught.value.identifier == "windowsum:invalidImage"
+
+
+@pytest.mark.slow
+def test_identifier_arrives_from_a_dask_worker():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
+                                  dashboard_address=None) as cluster, distributed.Client(cluster) as client:
+        with pytest.raises(voxbox.VoxboxError) as caught:
+            client.submit(_refused_windowsum).result(timeout=120)
+    assert _fields(caught.value) == _fields(_refusal("invalidImage"))

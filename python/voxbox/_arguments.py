@@ -85,6 +85,3 @@ def given(values: Sequence[Any]) -> list:
         args.append(value)
     return args
 
-
-def describe_all(values: Sequence[Any]) -> list:
-    return [describe(v) for v in given(values)]

@@ -4,28 +4,32 @@ A run is chunked when --chunks, --workers or --scheduler is given, or when
 the input or the output is a Zarr store. NIfTI input is read chunk by chunk
 from the file (no whole copy in memory); output of 2^31 voxels or more goes
 to a Zarr store even when NIfTI was asked for (NIfTI output is assembled in
-memory), and the summary says so.
+memory), and the summary says so. Everything that can be checked is checked
+before the first chunk is computed.
 """
 
 from __future__ import annotations
 
+import argparse
+import asyncio
 import contextlib
+import math
 import os
 import shutil
 import sys
-import tempfile
+import time
+import warnings
 from typing import Optional, Tuple
 
 import numpy as np
 
-from .cli import DEFAULT_CHUNK, Refused
+from ._cli_cluster import scheduler
+from ._cli_common import DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix, reason
+from ._cli_nifti import NiftiOutput, open_nifti
+from ._cli_paths import check_input, check_output, replace_folder, temporary_name
+from ._errors import VoxboxError
 
 LARGE_OUTPUT = 2 ** 31  # voxels; NIfTI output of this many or more is written as Zarr
-ZARR_SUFFIX = ".zarr"
-
-
-def is_zarr(path: str) -> bool:
-    return path.rstrip("/").endswith(ZARR_SUFFIX)
 
 
 def parse_chunks(text: str) -> Tuple[int, ...]:
@@ -38,97 +42,147 @@ def parse_chunks(text: str) -> Tuple[int, ...]:
     return chunks * 3 if len(chunks) == 1 else chunks
 
 
-def read_lazy(path: str, chunks: Optional[Tuple[int, ...]], open_nifti):
+def _open_zarr(path: str):
+    import zarr
+
+    check_input(path)
+    try:  # by its full name: the workers of a cluster open it from their own folder
+        return zarr.open_array(os.path.abspath(path), mode="r")
+    except Exception as e:  # zarr raises several kinds for what it cannot open
+        raise Refused(f"{path}: not a Zarr array ({reason(e)})") from None
+
+
+def read_lazy(path: str, chunks: Optional[Tuple[int, ...]]):
     """(image or None, affine or None, dask array) of the input, read chunk by chunk."""
     import dask.array as da
 
-    size = chunks or (DEFAULT_CHUNK,) * 3
     if is_zarr(path):
-        import zarr
-
-        try:
-            store = zarr.open_array(path, mode="r")
-        except Exception as e:  # zarr raises several kinds for what it cannot open
-            raise Refused(f"{path}: cannot read as a Zarr array ({e})") from None
+        store = _open_zarr(path)
         if store.ndim > 3:
             raise Refused(f"{path}: {store.ndim}-D array; only 2-D and 3-D volumes are denoised")
         volume = da.from_zarr(store)
         if chunks:
-            volume = volume.rechunk(size[: volume.ndim])
+            volume = volume.rechunk(tuple(min(c, max(n, 1)) for c, n in zip(chunks, volume.shape)))
         affine = store.attrs.get("affine")
         return None, (None if affine is None else np.asarray(affine, dtype=float)), volume
     image = open_nifti(path)
     shape = image.shape
-    # Read chunk by chunk from the file; extents of 1 beyond the third dropped.
-    volume = da.from_array(image.dataobj, chunks=size[:3] + (1,) * (len(shape) - 3),
+    # Chunks no larger than the volume (a huge --chunks is the whole axis); extents of 1
+    # beyond the third dropped.
+    size = tuple(min(c, max(n, 1)) for c, n in zip(chunks or (DEFAULT_CHUNK,) * 3, shape))
+    volume = da.from_array(image.dataobj, chunks=size + (1,) * (len(shape) - len(size)),
                            asarray=True, fancy=False)
     return image, image.affine, volume.reshape(shape[:3]) if len(shape) > 3 else volume
 
 
-@contextlib.contextmanager
-def scheduler(workers: Optional[int], address: Optional[str]):
-    """A dask.distributed client for --workers or --scheduler, else dask's local threads."""
-    if workers is None and address is None:
-        yield None
-        return
+def _check_chunk_count(volume) -> None:
+    count = math.prod(len(c) for c in volume.chunks)
+    if count > MOST_CHUNKS:
+        grid = "x".join(str(max(c)) for c in volume.chunks)
+        raise Refused(f"chunks of {grid} voxels make {count} chunks; at most {MOST_CHUNKS} "
+                      "per run, give larger --chunks")
+
+
+def run(lazy, client, progress: bool, label: str):
+    """Computes lazy (an array, or a delayed write); Dask's progress bar on stderr for long runs.
+
+    A failure of the run (a file that cannot be read after all, a cluster that went away)
+    ends it with one line; the routines' own refusals pass as they are.
+    """
     try:
-        import distributed
-    except ImportError:
-        raise Refused("--workers and --scheduler need dask.distributed "
-                      "(Debian package python3-distributed)") from None
-    if address is not None:
-        try:
-            client = distributed.Client(address, timeout="20s")
-        except (OSError, TimeoutError) as e:
-            raise Refused(f"--scheduler {address}: cannot connect ({e})") from None
-        with client:
-            yield client
-        return
-    if workers < 1:
-        raise Refused("--workers needs at least 1 worker")
-    with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                  dashboard_address=None) as cluster, \
-            distributed.Client(cluster) as client:
-        yield client
+        if client is None:
+            from dask.diagnostics import ProgressBar
 
+            bar = ProgressBar(minimum=2.0, out=sys.stderr) if progress else contextlib.nullcontext()
+            with bar:
+                return lazy.compute()
+        future = client.compute(lazy)
+        if progress:
+            from distributed import progress as show
 
-def run(lazy, client, progress: bool):
-    """Computes lazy (an array, or a delayed write); Dask's progress bar on stderr for long runs."""
-    if client is None:
-        from dask.diagnostics import ProgressBar
-
-        bar = ProgressBar(minimum=2.0, out=sys.stderr) if progress else contextlib.nullcontext()
-        with bar:
-            return lazy.compute()
-    future = client.compute(lazy)
-    if progress:
-        from distributed import progress as show
-
-        with contextlib.redirect_stdout(sys.stderr):
-            show(future)
-        print(file=sys.stderr)
-    return future.result()
-
-
-def write_zarr(path: str, out, affine, dtype: str, client, progress: bool) -> None:
-    """Writes the store under a temporary name in its folder, then renames it over path."""
-    folder = os.path.dirname(os.path.abspath(path.rstrip("/")))
-    if not os.path.isdir(folder):
-        raise Refused(f"{path}: cannot write (no folder {folder})")
-    temporary = tempfile.mkdtemp(dir=folder, prefix=".voxbox-", suffix=ZARR_SUFFIX)
-    try:
-        import zarr
-
-        store = zarr.open_array(temporary, mode="w", shape=out.shape, dtype=dtype,
-                                chunks=tuple(max(c) for c in out.chunks))
-        if affine is not None:
-            store.attrs["affine"] = np.asarray(affine).tolist()
-        run(out.astype(dtype).store(store, lock=False, compute=False), client, progress)
-        if os.path.isdir(path):
-            shutil.rmtree(path)
-        os.replace(temporary, path)
-    except BaseException as e:
-        shutil.rmtree(temporary, ignore_errors=True)
-        if isinstance(e, OSError):
-            raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
+            with contextlib.redirect_stdout(sys.stderr):
+                show(future)
+            print(file=sys.stderr)
+        return future.result()
+    except (VoxboxError, Refused):
         raise
+    except Exception as e:
+        raise Refused(f"{label}: the run failed ({type(e).__name__}: {reason(e)})") from None
+    except asyncio.CancelledError:  # a cluster's futures, when it went away
+        raise Refused(f"{label}: the run failed (its tasks were cancelled: the cluster went "
+                      "away)") from None
+
+
+@contextlib.contextmanager
+def zarr_temporary(path: str):
+    """A temporary folder beside path for the store being written; removed unless renamed.
+
+    Entered before the cluster starts, so that it is removed after the cluster has
+    stopped: workers of a stopped run may still be writing chunks into it.
+    """
+    temporary = temporary_name(path, True, ZARR_SUFFIX)
+    try:
+        yield temporary
+    finally:
+        shutil.rmtree(temporary, ignore_errors=True)
+
+
+def write_zarr(temporary: str, path: str, out, affine, dtype: str, client, progress: bool,
+               label: str) -> None:
+    """Writes the store into the temporary folder, then renames it over path."""
+    import zarr
+
+    store = zarr.open_array(temporary, mode="w", shape=out.shape, dtype=dtype,
+                            chunks=tuple(max(c) for c in out.chunks))
+    if affine is not None:
+        store.attrs["affine"] = np.asarray(affine).tolist()
+    run(out.astype(dtype).store(store, lock=False, compute=False), client, progress, label)
+    try:
+        replace_folder(temporary, path)
+    except OSError as e:
+        raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
+
+
+def denoise_chunked(args: argparse.Namespace) -> str:
+    """The run through voxbox.dask, on the local threads or a dask.distributed cluster."""
+    try:
+        from . import dask as lazy_voxbox
+    except ImportError:
+        raise Refused("--chunks, --workers, --scheduler and Zarr need dask "
+                      "(Debian packages python3-dask, python3-zarr)") from None
+    chunks = parse_chunks(args.chunks) if args.chunks else None
+    image, affine, volume = read_lazy(args.input, chunks)
+    _check_chunk_count(volume)
+    call, how = denoiser(args, lazy_voxbox)
+    output, note = args.output, ""
+    if not is_zarr(output) and volume.size >= LARGE_OUTPUT:
+        output = output[: -len(nifti_suffix(output))] + ZARR_SUFFIX
+        note = f" (too large for NIfTI in memory: Zarr instead of {args.output})"
+    check_output(args.input, output)
+    if is_zarr(output):
+        if np.dtype(args.dtype).kind != "f":
+            raise Refused(f"{output}: Zarr output is float32 or float64, not {args.dtype}")
+        nifti = None
+    else:
+        nifti = NiftiOutput(output, image, affine, volume.shape, args.dtype)
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always", lazy_voxbox.ChunkingWarning)
+        out = call(volume)  # checked before any worker starts
+    for w in said:
+        print(f"voxbox: note: {w.message}", file=sys.stderr)
+    start = time.perf_counter()
+    with contextlib.ExitStack() as stack:
+        temporary = stack.enter_context(zarr_temporary(output)) if nifti is None else None
+        client = stack.enter_context(scheduler(args.workers, args.scheduler))
+        progress, label = not args.quiet, f"{args.input} to {output}"
+        if nifti is None:
+            write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)
+        else:
+            nifti.write(run(out, client, progress, label))
+        where = f"{args.workers} worker processes" if args.workers else \
+            (f"scheduler {args.scheduler}" if args.scheduler else "local threads")
+    seconds = time.perf_counter() - start
+    shape = "x".join(map(str, volume.shape))
+    grid = "x".join(str(max(c)) for c in out.chunks)
+    return (f"denoised {args.input} ({shape}, chunks {grid}, {where}) with {how} in "
+            f"{seconds:.2f} s; wrote {output} ({args.dtype}){note}")

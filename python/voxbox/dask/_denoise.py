@@ -94,8 +94,10 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
 """ + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
 
     Raises :class:`voxbox.VoxboxError` with the in-memory call's identifiers
-    before the graph is built, and ``voldenoise:haloTooLarge`` when no chunk
-    can keep its region below 2^31 voxels.
+    before the graph is built; ``voldenoise:unknownChunkSizes`` for chunks
+    of unknown size (call ``compute_chunk_sizes()`` first), and
+    ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
+    voxels.
     """
     p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
     volume, x, halo = _prepare("voldenoise", volume, p)

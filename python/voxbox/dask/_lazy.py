@@ -8,12 +8,14 @@ describes it.
 
 from __future__ import annotations
 
+import math
 from typing import Any, Sequence
 
 import dask.array as da
 import numpy as np
 
 from .. import _core
+from .._errors import table_error
 from .._arguments import describe, given, octave_extents
 
 
@@ -26,8 +28,16 @@ def describe_lazy(value: Any):
 
 
 def check(routine: str, values: Sequence[Any]) -> dict:
-    """The routine's checks on the arguments; returns the parameters as they read them."""
-    return _core.check_call(routine, [describe_lazy(v) for v in given(values)])
+    """The routine's checks on the arguments; returns the parameters as they read them.
+
+    Chunks of unknown size (NaN, e.g. after boolean indexing) cannot be planned, nor
+    described: refused first.
+    """
+    values = given(values)
+    for v in values:
+        if isinstance(v, da.Array) and any(math.isnan(c) for axis in v.chunks for c in axis):
+            raise table_error(routine, "unknownChunkSizes")
+    return _core.check_call(routine, [describe_lazy(v) for v in values])
 
 
 def as_float64(x: da.Array) -> da.Array:

@@ -16,7 +16,7 @@ import math
 import warnings
 from typing import List, Sequence, Tuple
 
-from .._errors import VoxboxError
+from .._errors import table_error
 
 # A region handed to the library holds fewer voxels than this. Tests lower it.
 REGION_VOXEL_LIMIT = 2 ** 31
@@ -87,10 +87,7 @@ def plan_chunks(routine: str, chunks: Sequence[Sequence[int]], shape: Sequence[i
         floor = max(halo, 1)
         axes = [a for a in range(3) if widths[a] > floor]
         if not axes:
-            raise VoxboxError(
-                f"{routine}:haloTooLarge",
-                f"The halo of {halo} voxels leaves no chunking whose regions hold fewer than "
-                f"{limit} voxels; use a smaller search radius or block size.")
+            raise table_error(routine, "haloTooLarge", halo)
         a = max(axes, key=lambda k: widths[k])
         plan[a] = _split(plan[a], max(floor, (widths[a] + 1) // 2))
     return tuple(tuple(p) for p in plan)

@@ -1,0 +1,209 @@
+"""python3 -m voxbox denoise against hostile input: nothing lost, nothing replaced that
+it should not, and every refusal one line on stderr with exit status 2."""
+
+import gzip
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import numpy as np
+import pytest
+
+nib = pytest.importorskip("nibabel")
+zarr = pytest.importorskip("zarr")
+pytest.importorskip("dask")
+
+from test_cli import run_cli  # noqa: E402
+
+
+def _save(path, data, kind=None):
+    nib.save((kind or nib.Nifti1Image)(data, np.eye(4)), path)
+
+
+@pytest.fixture
+def folder(tmp_path, rng):
+    """Inputs of every kind, made once per test in tmp_path."""
+    v = (100 + 8 * rng.standard_normal((12, 10, 6))).astype(np.float32)
+    _save(tmp_path / "in.nii.gz", v)
+    _save(tmp_path / "in.nii", v)
+    _save(tmp_path / "many.nii", np.ones((30, 30, 12), np.float32))
+    _save(tmp_path / "complex.nii", v.astype(np.complex64))
+    with_nan = v.copy()
+    with_nan[3, 4, 5] = np.nan
+    _save(tmp_path / "nan.nii", with_nan)
+    whole = (tmp_path / "in.nii").read_bytes()
+    (tmp_path / "cut.nii").write_bytes(whole[: len(whole) // 2])
+    packed = (tmp_path / "in.nii.gz").read_bytes()
+    (tmp_path / "cut.nii.gz").write_bytes(packed[: len(packed) // 2])
+    # A header that declares 30000^3 voxels in a file of a few kilobytes.
+    header = nib.Nifti1Header()
+    header.set_data_dtype(np.float32)
+    header.set_data_shape((30000, 30000, 30000))
+    block = header.binaryblock + bytes(4 + 17000)
+    (tmp_path / "lie.nii").write_bytes(block)
+    (tmp_path / "lie.nii.gz").write_bytes(gzip.compress(block))
+    (tmp_path / "link.nii").symlink_to("in.nii")
+    array = zarr.open_array(str(tmp_path / "in.zarr"), mode="w", shape=v.shape, dtype="float32")
+    array[:] = v
+    (tmp_path / "keep.zarr").mkdir()
+    (tmp_path / "keep.zarr" / "thesis.tex").write_text("x\n")
+    group = zarr.open_group(str(tmp_path / "group.zarr"), mode="w")
+    group.create_array("other", shape=(2,), dtype="float64")
+    (tmp_path / "empty.zarr").mkdir()
+    (tmp_path / "folder.nii").mkdir()
+    os.mkfifo(tmp_path / "fifo.nii")
+    return tmp_path
+
+
+def _snapshot(root):
+    """Every path under root with its bytes (None for folders and other non-files)."""
+    found = {}
+    for parent, folders, files in os.walk(root):
+        for name in folders + files:
+            path = os.path.join(parent, name)
+            regular = os.path.isfile(path) and not os.path.islink(path)
+            found[os.path.relpath(path, root)] = open(path, "rb").read() if regular else None
+    return found
+
+
+# (case, arguments, words of the message)
+REFUSED = [
+    ("Zarr OUT, a folder of other files", ["in.nii", "keep.zarr"], "not a plain Zarr array"),
+    ("Zarr OUT, a group", ["in.nii", "group.zarr"], "not a plain Zarr array"),
+    ("NIfTI OUT, a folder", ["in.nii", "folder.nii"], "not a regular file (a folder)"),
+    ("OUT is IN", ["in.nii.gz", "in.nii.gz"], "is the input"),
+    ("OUT is IN, chunked", ["in.nii.gz", "in.nii.gz", "--chunks", "8"], "is the input"),
+    ("OUT is IN, Zarr", ["in.zarr", "in.zarr"], "is the input"),
+    ("IN links to OUT", ["link.nii", "in.nii"], "is the input"),
+    ("complex", ["complex.nii", "out.nii"], "voldenoise_local:invalidVolume"),
+    ("complex, chunked", ["complex.nii", "out.nii", "--chunks", "8"], "voldenoise_local:invalidVolume"),
+    ("NaN into int16", ["nan.nii", "out.nii", "--dtype", "int16"], "NaN or infinite"),
+    ("NaN into uint8, chunked", ["nan.nii", "out.nii", "--dtype", "uint8", "--chunks", "8"], "NaN or infinite"),
+    ("cut off", ["cut.nii", "out.nii"], "cut off"),
+    ("cut off, chunked", ["cut.nii", "out.nii", "--chunks", "8"], "cut off"),
+    ("cut off gzip", ["cut.nii.gz", "out.nii"], "cannot read as NIfTI (Compressed file ended"),
+    ("cut off gzip, chunked", ["cut.nii.gz", "out.nii", "--chunks", "8"], "the run failed (EOFError"),
+    ("lying header", ["lie.nii", "out.nii"], "30000x30000x30000"),
+    ("lying header, chunked", ["lie.nii", "out.nii", "--chunks", "1000"], "30000x30000x30000"),
+    ("lying gzip header, chunked", ["lie.nii.gz", "out.nii", "--chunks", "8"], "30000x30000x30000"),
+    ("too many chunks", ["many.nii", "out.nii", "--chunks", "1"], "give larger --chunks"),
+    ("scheduler without port", ["in.nii", "out.nii", "--scheduler", "notaurl"], "cannot connect"),
+    ("scheduler of no scheme", ["in.nii", "out.nii", "--scheduler", "foo://x"], "cannot connect"),
+    ("scheduler not there", ["in.nii", "out.nii", "--scheduler", "tcp://127.0.0.1:1"], "cannot connect"),
+    ("IN a folder", ["folder.nii", "out.nii"], "not a NIfTI file (a folder)"),
+    ("IN a named pipe", ["fifo.nii", "out.nii"], "not a NIfTI file (a named pipe)"),
+    ("IN a device", [os.devnull, "out.nii"], "not a NIfTI file (a character device)"),
+    ("missing Zarr", ["none.zarr", "out.nii"], "no such Zarr array"),
+    ("Zarr IN an empty folder", ["empty.zarr", "out.nii"], "not a Zarr array"),
+]
+
+
+@pytest.mark.parametrize("args, said", [c[1:] for c in REFUSED], ids=[c[0] for c in REFUSED])
+def test_refused_with_one_line_and_nothing_touched(folder, monkeypatch, args, said):
+    monkeypatch.chdir(folder)
+    before = _snapshot(folder)
+    run = run_cli("denoise", *args, "--quiet")
+    assert run.returncode == 2, run.stderr
+    assert len(run.stderr.splitlines()) == 1 and run.stderr.startswith("voxbox: error: "), run.stderr
+    assert said in run.stderr and run.stdout == ""
+    assert _snapshot(folder) == before
+
+
+@pytest.mark.parametrize("name, data, kind, options", [
+    ("wide.nii", np.ones((40000, 2, 2), np.float32), "Nifti2Image", []),  # beyond NIfTI-1's extents
+    ("wide.nii", np.ones((40000, 2, 2), np.float32), "Nifti2Image", ["--chunks", "20000"]),
+    ("line.nii", np.arange(20, dtype=np.float32), "Nifti1Image", ["--chunks", "8"]),
+    ("slice.nii", np.ones((20, 18), np.float32), "Nifti1Image", ["--chunks", "8"]),
+    ("slice.nii", np.ones((20, 18), np.float32), "Nifti1Image", ["--chunks", "99999999999999999999"]),
+])
+def test_formats_and_shapes_kept(tmp_path, name, data, kind, options):
+    _save(tmp_path / name, data, getattr(nib, kind))
+    run = run_cli("denoise", tmp_path / name, tmp_path / ("out" + name), "--quiet", *options)
+    assert run.returncode == 0, run.stderr
+    out = nib.load(tmp_path / ("out" + name))
+    assert type(out).__name__ == kind and out.shape == data.shape
+
+
+def test_a_plain_zarr_array_is_replaced(folder):
+    before = zarr.open_array(str(folder / "in.zarr"), mode="r")[:]
+    _save(folder / "small.nii", np.ones((4, 4, 4), np.float32))
+    run = run_cli("denoise", folder / "small.nii", folder / "in.zarr", "--quiet")
+    assert run.returncode == 0, run.stderr
+    assert zarr.open_array(str(folder / "in.zarr"), mode="r").shape == (4, 4, 4) != before.shape
+    assert not [n for n in os.listdir(folder) if n.startswith(".voxbox-")]
+
+
+def _stopped(tmp_path, rng, args, signum, group=False):
+    """Runs the command on a volume that takes seconds, sends signum, returns (status, stderr)."""
+    path = tmp_path / "big.nii"
+    _save(path, (50 + 10 * rng.random((128, 128, 96))).astype(np.float32))
+    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), *args, "--rician",
+                              "--quiet"], cwd=tmp_path, stderr=subprocess.PIPE, text=True,
+                             start_new_session=group)
+    try:
+        time.sleep(8 if group else 3)
+        (os.killpg if group else os.kill)(child.pid, signum)
+        _, err = child.communicate(timeout=120)
+    finally:
+        child.kill()
+    return child.returncode, err
+
+
+def test_sigterm_leaves_no_temporary_store(tmp_path, rng):
+    status, err = _stopped(tmp_path, rng, ["out.zarr", "--chunks", "64"], signal.SIGTERM)
+    assert (status, err.strip()) == (143, "voxbox: terminated")
+    assert sorted(os.listdir(tmp_path)) == ["big.nii"]
+
+
+@pytest.mark.slow
+def test_ctrl_c_to_a_local_cluster_ends_in_one_line(tmp_path, rng):
+    # Ctrl-C in a terminal reaches the whole process group, workers included.
+    status, err = _stopped(tmp_path, rng, ["out.zarr", "--chunks", "64", "--workers", "2"],
+                           signal.SIGINT, group=True)
+    assert (status, err.strip()) == (130, "voxbox: interrupted")
+    assert sorted(os.listdir(tmp_path)) == ["big.nii"]
+
+
+def _listening(pid):
+    """The local addresses (hex, as /proc/net/tcp gives them) of the process's listening sockets."""
+    sockets = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        if target.startswith("socket:["):
+            sockets.add(target[8:-1])
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        for line in open(table).read().splitlines()[1:]:
+            fields = line.split()
+            if fields[3] == "0A" and fields[9] in sockets:  # 0A: LISTEN
+                found.append(fields[1].split(":")[0])
+    return found
+
+
+@pytest.mark.slow
+def test_the_local_cluster_listens_on_loopback_only():
+    from voxbox._cli_cluster import scheduler
+
+    loopback = {"0100007F", "00000000000000000000000001000000"}  # 127.0.0.1, ::1
+    with scheduler(2, None) as client:
+        pids = [os.getpid(), *client.run(os.getpid).values()]
+        addresses = [client.scheduler.address, *client.scheduler_info()["workers"]]
+        listening = [a for pid in pids for a in _listening(pid)]
+    assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
+    assert listening and set(listening) <= loopback, listening
+
+
+@pytest.mark.slow
+def test_relative_input_on_a_running_scheduler(folder, monkeypatch):
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=1, threads_per_worker=1, host="127.0.0.1",
+                                  dashboard_address=None) as cluster:
+        monkeypatch.chdir(folder)  # after the worker started in another folder
+        run = run_cli("denoise", "in.nii", "out.nii", "--scheduler", cluster.scheduler_address, "--quiet")
+    assert run.returncode == 0, run.stderr
+    assert nib.load(folder / "out.nii").shape == (12, 10, 6)

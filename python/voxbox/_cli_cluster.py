@@ -1,0 +1,80 @@
+"""The dask.distributed client of a chunked run: a local cluster, or a running scheduler.
+
+The local cluster listens on the loopback address only and serves no
+dashboard. Its worker processes start with SIGINT ignored and log nothing
+(the failures of tasks reach this process): Ctrl-C in a terminal reaches the
+whole process group, and the run stops from this process, which closes the
+cluster. This process's dask.distributed logs are silenced too, so that a
+failed or stopped run ends with one line.
+"""
+
+from __future__ import annotations
+
+import contextlib
+import logging
+import os
+import signal
+from typing import Optional
+
+from ._cli_common import Refused, reason
+
+LOOPBACK = "127.0.0.1"
+CONNECT_TIMEOUT = "5s"
+# The workers' log level: what they say about the tasks and scheduler of a stopped run is noise.
+_WORKER_LOGGING = "DASK_LOGGING__DISTRIBUTED"
+
+
+def _silence() -> None:
+    # What goes wrong reaches the run as an exception, told in one line; the client's and
+    # the cluster's own logs (lost connections, a stopped run's closing) would repeat it.
+    # Some of distributed's loggers have levels of their own, so each is set.
+    for name in ["distributed", "tornado", "asyncio", *logging.root.manager.loggerDict]:
+        if name.split(".")[0] in ("distributed", "tornado", "asyncio"):
+            logging.getLogger(name).setLevel(logging.CRITICAL + 1)
+
+
+def _local_cluster(distributed, workers: int):
+    if workers < 1:
+        raise Refused("--workers needs at least 1 worker")
+    # Both inherited by the worker processes as they are spawned.
+    handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    logging_level = os.environ.get(_WORKER_LOGGING)
+    os.environ[_WORKER_LOGGING] = "critical"
+    try:
+        return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                        host=LOOPBACK, dashboard_address=None,
+                                        worker_dashboard_address=None)
+    finally:
+        signal.signal(signal.SIGINT, handler)
+        if logging_level is None:
+            del os.environ[_WORKER_LOGGING]
+        else:
+            os.environ[_WORKER_LOGGING] = logging_level
+
+
+def _connect(distributed, address: str):
+    try:
+        return distributed.Client(address, timeout=CONNECT_TIMEOUT)
+    except (OSError, TimeoutError, ValueError, TypeError) as e:  # unreachable, or no address
+        raise Refused(f"--scheduler {address}: cannot connect ({reason(e)})") from None
+
+
+@contextlib.contextmanager
+def scheduler(workers: Optional[int], address: Optional[str]):
+    """A dask.distributed client for --workers or --scheduler, else None (dask's local threads)."""
+    if workers is None and address is None:
+        yield None
+        return
+    try:
+        import distributed
+    except ImportError:
+        raise Refused("--workers and --scheduler need dask.distributed "
+                      "(Debian package python3-distributed)") from None
+    _silence()
+    with contextlib.ExitStack() as stack:
+        if address is None:
+            cluster = stack.enter_context(_local_cluster(distributed, workers))
+            client = stack.enter_context(distributed.Client(cluster))
+        else:
+            client = stack.enter_context(_connect(distributed, address))
+        yield client

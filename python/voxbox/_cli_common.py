@@ -1,0 +1,53 @@
+"""What the command line's in-memory and chunked runs share: refusals, names, the call."""
+
+from __future__ import annotations
+
+import argparse
+
+EXIT_BAD_INPUT = 2
+EXIT_INTERRUPTED = 130  # as a shell reports a command stopped by SIGINT
+EXIT_TERMINATED = 143  # ... and by SIGTERM
+NIFTI_SUFFIXES = (".nii.gz", ".nii")
+ZARR_SUFFIX = ".zarr"
+DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
+DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
+# Every chunk is a task of the graph, built and optimised in this process before the run,
+# at a cost that grows faster than the chunk count: beyond this the plan alone takes long.
+MOST_CHUNKS = 10_000
+
+
+class Refused(Exception):
+    """Bad input: reported as one line, exit status 2."""
+
+
+class Terminated(KeyboardInterrupt):
+    """SIGTERM: stops the run and cleans up as Ctrl-C does, with its own exit status."""
+
+
+def reason(e: BaseException) -> str:
+    """An exception as a reason on one line; some libraries raise with an empty message."""
+    return " ".join(str(e).split()) or type(e).__name__
+
+
+def is_zarr(path: str) -> bool:
+    return path.rstrip("/").endswith(ZARR_SUFFIX)
+
+
+def nifti_suffix(path: str) -> str:
+    for suffix in NIFTI_SUFFIXES:
+        if path.endswith(suffix):
+            return suffix
+    raise Refused(f"{path}: the name must end in .nii or .nii.gz")
+
+
+def denoiser(args: argparse.Namespace, module, **extra):
+    """The call on a volume, and how it is described."""
+    if args.method == "blockwise":
+        how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={args.sigma:g}"
+        call = lambda v: module.voldenoise(v, args.search_radius, args.block_radius,  # noqa: E731
+                                           args.sigma, args.rician, **extra)
+    else:
+        how = f"voldenoise_local (v={args.search_radius}, f={args.block_radius}"
+        call = lambda v: module.voldenoise_local(v, args.search_radius,  # noqa: E731
+                                                 args.block_radius, args.rician, **extra)
+    return call, how + (", rician)" if args.rician else ", gaussian)")

@@ -1,0 +1,116 @@
+"""NIfTI files for the command line: opened with their claims checked, written whole.
+
+The output keeps the input's format (NIfTI-1 or NIfTI-2), affine and header;
+only the data type changes. Whether the header can describe the output is
+settled before any work, and integer output refuses voxels it cannot hold.
+"""
+
+from __future__ import annotations
+
+import math
+import os
+from typing import Sequence
+
+import numpy as np
+
+from ._cli_common import Refused, nifti_suffix, reason
+from ._cli_paths import check_input, temporary_name
+
+# Deflate never compresses by more than about 1032 to 1, so a .gz file this many times
+# smaller than the data its header declares cannot hold that data.
+GZIP_MOST_RATIO = 1032
+
+
+def _check_size(path: str, image) -> None:
+    """Refuses a file too short for the data its header declares (cut off, or a lying header)."""
+    header = image.header
+    data = math.prod(image.shape) * header.get_data_dtype().itemsize
+    size = os.path.getsize(path)
+    if path.endswith(".gz"):
+        enough = size * GZIP_MOST_RATIO >= data
+    elif path.endswith(".nii"):
+        enough = size >= int(header.get_data_offset()) + data
+    else:  # other compressions bound nothing
+        enough = True
+    if not enough:
+        raise Refused(f"{path}: cut off or not what its header says: the header declares "
+                      f"{'x'.join(map(str, image.shape))} voxels ({data} bytes of data), the file "
+                      f"holds {size} bytes")
+
+
+def open_nifti(path: str):
+    """The NIfTI image at path, its data not yet read; refuses what cannot be denoised."""
+    import nibabel as nib
+
+    check_input(path)
+    try:  # by its full name: the workers of a cluster open it from their own folder
+        image = nib.load(os.path.abspath(path))
+    except Exception as e:  # nibabel raises many kinds for a file it cannot read
+        raise Refused(f"{path}: cannot read as NIfTI ({reason(e)})") from None
+    if not isinstance(image, (nib.Nifti1Image, nib.Nifti2Image)):
+        raise Refused(f"{path}: not a NIfTI file")
+    shape = image.shape
+    # Trailing extents of 1 (a 4-D file of one volume) change nothing.
+    while len(shape) > 3 and shape[-1] == 1:
+        shape = shape[:-1]
+    if len(shape) > 3:
+        raise Refused(f"{path}: {len(shape)}-D volume ({'x'.join(map(str, image.shape))}); "
+                      "only 2-D and 3-D volumes are denoised, split a series first")
+    _check_size(path, image)
+    return image
+
+
+def read_data(path: str, image) -> np.ndarray:
+    """The image's data as float64, or complex as stored, so that the routine's checks refuse it."""
+    try:
+        if image.get_data_dtype().kind == "c":
+            return np.asanyarray(image.dataobj)
+        return image.get_fdata(dtype=np.float64)
+    except Exception as e:
+        raise Refused(f"{path}: cannot read as NIfTI ({reason(e)})") from None
+
+
+class NiftiOutput:
+    """An output file whose header was checked before the run; write() puts the data in."""
+
+    def __init__(self, path: str, image, affine, shape: Sequence[int], dtype: str) -> None:
+        import nibabel as nib
+
+        nifti_suffix(path)
+        self.path, self.dtype = path, dtype
+        if image is None:  # a Zarr input: NIfTI-2 only when NIfTI-1's 16-bit extents are too small
+            fits = max(shape, default=1) <= np.iinfo(np.int16).max
+            self.kind = nib.Nifti1Image if fits else nib.Nifti2Image
+            self.header = self.kind.header_class()
+        else:
+            self.kind, self.header = type(image), image.header.copy()
+        self.affine = np.eye(4) if affine is None else affine
+        try:
+            self.header.set_data_shape(shape)
+            self.header.set_data_dtype(dtype)
+        except Exception as e:
+            label = "NIfTI-2" if issubclass(self.kind, nib.Nifti2Image) else "NIfTI-1"
+            raise Refused(f"{path}: cannot write this volume as {label} ({reason(e)})") from None
+
+    def write(self, data: np.ndarray) -> None:
+        """Writes under a temporary name in the output's folder, then renames."""
+        if np.dtype(self.dtype).kind != "f" and not np.isfinite(data).all():
+            raise Refused(f"{self.path}: the result holds NaN or infinite voxels, which {self.dtype} "
+                          "cannot hold; use --dtype float32 or float64")
+        out = self.kind(data, self.affine, self.header)
+        out.header.set_slope_inter(None, None)  # scaling chosen anew for integer types
+        temporary = temporary_name(self.path, False, nifti_suffix(self.path))
+        try:
+            out.to_filename(temporary)
+            umask = os.umask(0)
+            os.umask(umask)
+            os.chmod(temporary, 0o666 & ~umask)
+            os.replace(temporary, self.path)
+        except BaseException as e:
+            if os.path.exists(temporary):
+                os.remove(temporary)
+            if isinstance(e, OSError):
+                raise Refused(f"{self.path}: cannot write ({e.strerror or e})") from None
+            if isinstance(e, Exception):  # nibabel's own
+                raise Refused(f"{self.path}: cannot write as {self.dtype} ({reason(e)})") from None
+            raise
