@@ -30,8 +30,10 @@ IN = os.path.join(SCRATCH, "in.nii.gz")
 FLAT = os.path.join(SCRATCH, "flat.nii")
 nib.save(nib.Nifti1Image(np.arange(27, dtype=np.float32).reshape(3, 3, 3) + 1, np.eye(4)), IN)
 nib.save(nib.Nifti1Image(np.ones((3, 3), dtype=np.float32), np.eye(4)), FLAT)
-with open(IN, "rb") as f:
-    IN_BYTES = f.read()
+FIXTURES = {}
+for path in (IN, FLAT):
+    with open(path, "rb") as f:
+        FIXTURES[path] = f.read()
 
 PATHS = [IN, FLAT, os.path.join(SCRATCH, "out.nii.gz"), os.path.join(SCRATCH, "out.nii"),
          os.path.join(SCRATCH, "out.zarr"), os.path.join(SCRATCH, "missing.nii"), SCRATCH, "/dev/null",
@@ -61,6 +63,15 @@ def safe(argv):
     return True
 
 
+def given_input(argv):
+    """IN as the command line reads it, or None when it reads none."""
+    with contextlib.redirect_stderr(io.StringIO()), contextlib.redirect_stdout(io.StringIO()):
+        try:
+            return getattr(cli.build_parser().parse_args(argv), "input", None)
+        except (SystemExit, Exception):  # the command line refuses the list: no input read
+            return None
+
+
 def test_one_input(data):
     fdp = atheris.FuzzedDataProvider(data)
     argv = ["denoise"] if fdp.ConsumeBool() else []
@@ -77,12 +88,18 @@ def test_one_input(data):
             status = e.code
     if status not in (0, 2):
         raise AssertionError(f"{argv!r} ended with {status!r}")
-    with open(IN, "rb") as f:
-        if f.read() != IN_BYTES:
-            raise AssertionError(f"{argv!r} changed the input")
+    # The input is never written; another fixture may be, as a named output.
+    source = given_input(argv)
+    for path, data in FIXTURES.items():
+        with open(path, "rb") as f:
+            if f.read() != data:
+                if source is not None and os.path.realpath(source) == path:
+                    raise AssertionError(f"{argv!r} changed its input")
+                with open(path, "wb") as g:
+                    g.write(data)
     for name in os.listdir(SCRATCH):
         path = os.path.join(SCRATCH, name)
-        if path not in (IN, FLAT):
+        if path not in FIXTURES:
             if os.path.isdir(path):
                 shutil.rmtree(path)
             else:
