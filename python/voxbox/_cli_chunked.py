@@ -149,7 +149,7 @@ def denoise_chunked(args: argparse.Namespace) -> str:
         from . import dask as lazy_voxbox
     except ImportError:
         raise Refused("--chunks, --workers, --scheduler and Zarr need dask "
-                      "(Debian packages python3-dask, python3-zarr)") from None
+                      "and zarr: pip install \"voxbox[dask]\"") from None
     chunks = parse_chunks(args.chunks) if args.chunks else None
     image, affine, volume = read_lazy(args.input, chunks)
     _check_chunk_count(volume)

@@ -68,8 +68,8 @@ def scheduler(workers: Optional[int], address: Optional[str]):
     try:
         import distributed
     except ImportError:
-        raise Refused("--workers and --scheduler need dask.distributed "
-                      "(Debian package python3-distributed)") from None
+        raise Refused("--workers and --scheduler need dask.distributed: "
+                      "pip install \"voxbox[dask]\"") from None
     _silence()
     with contextlib.ExitStack() as stack:
         if address is None:

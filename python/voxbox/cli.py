@@ -155,7 +155,7 @@ def main(argv: Optional[List[str]] = None) -> int:
         try:
             import nibabel  # noqa: F401
         except ImportError:
-            raise Refused("reading NIfTI needs nibabel (Debian package python3-nibabel)") from None
+            raise Refused("reading NIfTI needs nibabel: pip install \"voxbox[nifti]\"") from None
         print(denoise(args))
         return 0
     except Refused as e:
