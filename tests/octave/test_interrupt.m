@@ -17,7 +17,7 @@ function interrupt_case (toolbox, setup, call, expected)
   mkdir (work);
   child = fullfile (work, 'child.m');
   out = fullfile (work, 'out.txt');
-  cleanup = onCleanup (@() remove_files (work, {child, out}));
+  cleanup = onCleanup (@() remove_scratch (work, {child, out}));
 
   % Calls one after another, so that however fast the machine, one of them
   % is under way when the signal comes.
@@ -44,28 +44,14 @@ function interrupt_case (toolbox, setup, call, expected)
                       'sleep 2; date +%%s.%%N; kill -INT $pid; wait $pid'], octave, child, out, out);
   [status, sent] = system (command);
   text = fileread (out);
-  check (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
+  check_child (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
   identifier = regexp (text, 'identifier (\S+)', 'tokens', 'once');
-  check (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
-  check (strcmp (identifier{1}, expected), ['caught ' identifier{1}]);
+  check_child (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
+  check_child (strcmp (identifier{1}, expected), ['caught ' identifier{1}]);
   next = regexp (text, 'next (\d+)', 'tokens', 'once');
-  check (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
+  check_child (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
   returned = regexp (text, 'returned (\S+)', 'tokens', 'once');
   delay = str2double (returned{1}) - str2double (strtrim (sent));
-  check (delay >= 0 && delay < 0.5, sprintf ('%s ended %.3f s after the signal', call, delay));
+  check_child (delay >= 0 && delay < 0.5, sprintf ('%s ended %.3f s after the signal', call, delay));
 end
 
-function check (condition, what)
-  if (! condition)
-    error ('test_interrupt:failed', '%s', what);
-  end
-end
-
-function remove_files (folder, files)
-  for k = 1:numel (files)
-    if (exist (files{k}, 'file'))
-      delete (files{k});
-    end
-  end
-  rmdir (folder);
-end

@@ -8,7 +8,7 @@ function test_out_of_memory ()
   work = tempname ();
   mkdir (work);
   child = fullfile (work, 'child.m');
-  cleanup = onCleanup (@() remove_files (work, {child}));
+  cleanup = onCleanup (@() remove_scratch (work, {child}));
   result_kib = 64 * 297 * 297 * 17 * 8 / 1024;   % patchgather (X, [4 4 4], [1 1 1]) below
 
   fid = fopen (child, 'w');
@@ -31,30 +31,16 @@ function test_out_of_memory ()
 
   octave = fullfile (OCTAVE_HOME (), 'bin', 'octave-cli');
   [status, text] = system (sprintf ('"%s" --norc --quiet --no-window-system "%s" 2>&1', octave, child));
-  check (status == 0, text);
+  check_child (status == 0, text);
   base_kib = str2double (regexp (text, 'size (\d+)', 'tokens', 'once'){1});
   limit = round (base_kib + 1.5 * result_kib);
   [status, text] = system (sprintf ('ulimit -v %d; "%s" --norc --quiet --no-window-system "%s" limited 2>&1', ...
                                     limit, octave, child));
-  check (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
+  check_child (status == 0, sprintf ('the session ended with status %d:\n%s', status, text));
   identifier = regexp (text, 'identifier (\S+)', 'tokens', 'once');
-  check (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
-  check (strcmp (identifier{1}, 'patchgather:outOfMemory'), ['caught ' identifier{1}]);
+  check_child (! isempty (identifier), sprintf ('no error was caught:\n%s', text));
+  check_child (strcmp (identifier{1}, 'patchgather:outOfMemory'), ['caught ' identifier{1}]);
   next = regexp (text, 'next (\d+)', 'tokens', 'once');
-  check (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
+  check_child (! isempty (next) && strcmp (next{1}, '42'), sprintf ('the session did not go on:\n%s', text));
 end
 
-function check (condition, what)
-  if (! condition)
-    error ('test_out_of_memory:failed', '%s', what);
-  end
-end
-
-function remove_files (folder, files)
-  for k = 1:numel (files)
-    if (exist (files{k}, 'file'))
-      delete (files{k});
-    end
-  end
-  rmdir (folder);
-end
