@@ -70,7 +70,7 @@ def _bad_inputs(tmp_path, nifti):
         "4-D": ["denoise", series, "OUT"],
         "no folder": ["denoise", nifti, tmp_path / "no" / "out.nii"],
         "output name": ["denoise", nifti, tmp_path / "out.img"],
-        "blockwise without sigma": ["denoise", nifti, "OUT", "--method", "blockwise"],
+        "blockwise on chunks without sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--chunks", "8"],
         "sigma for local": ["denoise", nifti, "OUT", "--sigma", "3"],
         "bad sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--sigma", "-1"],
         "bad radius": ["denoise", nifti, "OUT", "--search-radius", "-2"],
@@ -82,7 +82,7 @@ def _bad_inputs(tmp_path, nifti):
 
 
 BAD = ["missing file", "not NIfTI", "other format", "4-D", "no folder", "output name",
-       "blockwise without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
+       "blockwise on chunks without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
        "not a number", "no command", "unknown command"]
 
 
@@ -95,6 +95,19 @@ def test_bad_input_one_line_status_2_no_output(tmp_path, nifti, case):
     assert len(run.stderr.splitlines()) == 1 and run.stderr.startswith("voxbox: error: ")
     assert "Traceback" not in run.stderr and run.stdout == ""
     assert set(os.listdir(tmp_path)) == before
+
+
+@pytest.mark.parametrize("model", ["--gaussian", "--rician"])
+def test_blockwise_without_sigma_uses_the_estimate(tmp_path, nifti, volume, model):
+    out = tmp_path / "out.nii"
+    run = run_cli("denoise", nifti, out, "--method", "blockwise", model, "--dtype", "float64", "--quiet")
+    assert run.returncode == 0, run.stderr
+    v = volume.astype(np.float64)
+    rician = model == "--rician"
+    sigma = voxbox.estimate_noise(v, rician)
+    assert run.stderr == f"voxbox: estimated noise sigma {sigma:.6g} ({model[2:]})\n"
+    assert f"sigma={sigma:g}" in run.stdout
+    assert np.array_equal(nib.load(out).get_fdata(), voxbox.voldenoise(v, 5, 1, sigma, rician))
 
 
 def test_unwritable_folder_leaves_nothing(tmp_path, nifti):

@@ -14,9 +14,11 @@ from ._core import build_info  # the library build this package runs, for bug re
 from ._errors import VoxboxError, VoxboxMemoryError
 from ._denoise import voldenoise, voldenoise_local
 from ._eigpair import eigpairfield
+from ._noise import estimate_noise
 from ._patch import patchgather, patchscatter, patchtally
 from ._smooth import windowsum
 
 __all__ = ["VoxboxError", "VoxboxMemoryError", "patchgather", "patchscatter", "patchtally",
-           "windowsum", "eigpairfield", "voldenoise", "voldenoise_local"]
+           "windowsum", "eigpairfield", "voldenoise", "voldenoise_local",
+           "estimate_noise"]
 __version__ = _core.__version__

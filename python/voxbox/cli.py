@@ -26,6 +26,7 @@ from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EX
 from ._cli_nifti import NiftiOutput, open_nifti, read_data
 from ._cli_paths import check_output
 from ._errors import VoxboxError
+from ._noise import estimate_noise
 
 
 class _Parser(argparse.ArgumentParser):
@@ -51,10 +52,12 @@ def build_parser() -> argparse.ArgumentParser:
                         "itself, nor a folder or anything else that is not a regular file")
     d.add_argument("--method", choices=("local", "blockwise"), default="local",
                    help="local: adaptive strength, needs no noise level (default); "
-                        "blockwise: fixed strength from --sigma")
+                        "blockwise: fixed strength from --sigma or the estimated noise")
     d.add_argument("--sigma", type=float, metavar="S",
-                   help="noise standard deviation in the file's (scaled) units; required by "
-                        "--method blockwise, refused by local")
+                   help="noise standard deviation in the file's (scaled) units, for --method "
+                        "blockwise (refused by local); without it the noise is estimated from the "
+                        "volume (Rician with --rician), printed on stderr and used; chunked runs "
+                        "need it")
     model = d.add_mutually_exclusive_group()
     model.add_argument("--rician", dest="rician", action="store_true",
                        help="magnitude data (MR magnitude images): remove the Rician noise bias")
@@ -119,12 +122,13 @@ class ProgressBar:
 def denoise(args: argparse.Namespace) -> str:
     if not is_zarr(args.output):
         nifti_suffix(args.output)
-    if args.method == "blockwise" and args.sigma is None:
-        raise Refused("--method blockwise needs --sigma")
     if args.method == "local" and args.sigma is not None:
         raise Refused("--sigma applies to --method blockwise only")
     if (args.chunks or args.workers is not None or args.scheduler
             or is_zarr(args.input) or is_zarr(args.output)):
+        if args.method == "blockwise" and args.sigma is None:
+            raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
+                          "on whole volumes only)")
         from ._cli_chunked import denoise_chunked
 
         return denoise_chunked(args)
@@ -132,6 +136,10 @@ def denoise(args: argparse.Namespace) -> str:
     check_output(args.input, args.output)
     output = NiftiOutput(args.output, image, image.affine, image.shape, args.dtype)
     volume = read_data(args.input, image)
+    if args.method == "blockwise" and args.sigma is None:
+        args.sigma = estimate_noise(volume, args.rician)
+        print(f"voxbox: estimated noise sigma {args.sigma:.6g} ({'rician' if args.rician else 'gaussian'})",
+              file=sys.stderr)
     bar = None if args.quiet else ProgressBar("voldenoise" if args.method == "blockwise" else "voldenoise_local")
     call, how = denoiser(args, _denoise, progress=bar)
     start = time.perf_counter()
