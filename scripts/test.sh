@@ -24,7 +24,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 quick=0
 [[ ${1:-} == --quick ]] && quick=1
-bash scripts/install.sh || exit 1
+# --docs: Chromium for the site's check, and the real T1 head that the gallery
+# and the noise estimator's tests read.
+bash scripts/install.sh --docs || exit 1
 bash scripts/python_tools.sh || exit 1
 
 passed=0
