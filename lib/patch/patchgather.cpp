@@ -37,10 +37,10 @@ void gather(const double *x, double *out, const block_grid &g, detail::call_cont
   long long check_every = 1;
   while (static_cast<std::size_t>(check_every) * len * p0 < check_elements) check_every *= 2;
   control.set_work(static_cast<std::uint64_t>(units));
-  // A grid too small to be worth a team runs on the calling thread.
-  const long long parallel_units = len * p0 * p1 * g.p[2] < parallel_elements ? 1 : units;
   bool stopping = false;
 #ifdef _OPENMP
+  // A grid too small to be worth a team runs on the calling thread.
+  const long long parallel_units = len * p0 * p1 * g.p[2] < parallel_elements ? 1 : units;
 #pragma omp parallel for schedule(static) firstprivate(stopping) num_threads(detail::team_size(parallel_units))
 #endif
   for (long long u = 0; u < units; ++u) {
