@@ -11,8 +11,6 @@ namespace {
 
 // Output elements, about, between two questions to the control.
 constexpr std::size_t check_elements = std::size_t(1) << 16;
-// Output elements, about, below which the copy is not worth waking a team.
-constexpr std::size_t parallel_elements = std::size_t(1) << 15;
 
 // Block (kx, ky, kz) goes to column kx + p[0] (ky + p[1] kz), element
 // (r, c, e) of a block to row r + b[0] (c + b[1] e).
@@ -39,7 +37,9 @@ void gather(const double *x, double *out, const block_grid &g, detail::call_cont
   control.set_work(static_cast<std::uint64_t>(units));
   bool stopping = false;
 #ifdef _OPENMP
-  // A grid too small to be worth a team runs on the calling thread.
+  // A grid of fewer output elements than this is not worth waking a team
+  // for: it runs on the calling thread.
+  constexpr std::size_t parallel_elements = std::size_t(1) << 15;
   const long long parallel_units = len * p0 * p1 * g.p[2] < parallel_elements ? 1 : units;
 #pragma omp parallel for schedule(static) firstprivate(stopping) num_threads(detail::team_size(parallel_units))
 #endif
