@@ -22,6 +22,8 @@ const message_entry halo_too_large = {
     "haloTooLarge",
     "The halo of %d voxels leaves no chunking whose regions hold fewer than 2^31 voxels; use a "
     "smaller search radius or block size."};
+// Refusal of the Python calls' mask argument (denoising within a mask).
+const message_entry mask_mismatch = {"maskMismatch", "The mask must have the volume's extents."};
 
 const message_entry patchgather_messages[] = {
     {"invalidNumberOfInputs", "Invalid number of input arguments."},
@@ -102,6 +104,7 @@ const message_entry eigpairfield_messages[] = {
 const message_entry voldenoise_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly five inputs are required."),
     {"invalidNoiseLevel", "The noise level must be a finite number above 0."},
+    mask_mismatch,
     unknown_chunk_sizes,
     halo_too_large,
     out_of_memory,
@@ -110,6 +113,7 @@ const message_entry voldenoise_messages[] = {
 
 const message_entry voldenoise_local_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly four inputs are required."),
+    mask_mismatch,
     unknown_chunk_sizes,
     halo_too_large,
     out_of_memory,

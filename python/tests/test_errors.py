@@ -98,6 +98,8 @@ for name, call in (("voldenoise", lambda v=V, **k: voxbox.voldenoise(v, **{"sigm
         (name, "invalidBlockSize", lambda c=call: c(block_radius=np.nan), None),
         (name, "blockTooLarge", lambda c=call: c(block_radius=60), None),
         (name, "invalidRicianSwitch", lambda c=call: c(rician=np.nan), None),
+        (name, "maskMismatch", lambda c=call: c(mask=np.ones((8, 8, 8))), None),
+        (name, "maskMismatch", lambda c=call: c(mask=np.ones(V.shape[:2])), None),
     ]
 CASES += [
     ("voldenoise", "invalidNumberOfInputs", lambda: voxbox.voldenoise(V, 3, 1), None),

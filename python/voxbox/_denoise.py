@@ -8,10 +8,12 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
+from ._masked import denoise_masked
 
 
 def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
                sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
+               mask: Optional[ArrayLike] = None,
                progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Blockwise non-local-means denoising of a 3-D volume for a known noise level.
 
@@ -44,10 +46,18 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         Magnitude (Rician) data: blocks are averaged as squares and the noise
         bias 2 sigma^2 removed before the square root. Off by default (the
         Gaussian model); numbers are truncated toward zero, above 0 is on.
+    mask : array_like, optional
+        Denoise only where the mask is nonzero, an array of the volume's shape:
+        only the mask's bounding box and the voxels up to the halo around it
+        are read and computed (through the library's region calls), so a small
+        mask costs a small share of the whole call. On the mask's voxels the
+        result has the whole call's bits; every other voxel is the input's
+        value (as float64). A mask of zeros returns the input as float64.
     progress : callable, optional
         Called with the share of the work done (above 0, up to 1) about every
         50 ms while the call runs, and with 1.0 once when it completes, on
-        the calling thread. An exception it raises stops the call.
+        the calling thread. An exception it raises stops the call. With a
+        mask, called after each of the (up to 8) slabs of the mask's box.
 
     Returns
     -------
@@ -63,11 +73,13 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         ``voldenoise:tooManyDimensions``, ``voldenoise:volumeTooLarge``,
         ``voldenoise:extentTooLarge``, ``voldenoise:invalidSearchRadius``,
         ``voldenoise:invalidBlockSize``, ``voldenoise:blockTooLarge``,
-        ``voldenoise:invalidRicianSwitch``, ``voldenoise:invalidNoiseLevel``.
+        ``voldenoise:invalidRicianSwitch``, ``voldenoise:invalidNoiseLevel``,
+        ``voldenoise:maskMismatch`` (a mask of another shape).
     VoxboxMemoryError
         ``voldenoise:outOfMemory``.
     KeyboardInterrupt
-        Ctrl-C stops the call within about 50 ms; nothing is returned.
+        Ctrl-C stops the call within about 50 ms (with a mask, at the end of
+        the slab being computed); nothing is returned.
 
     Notes
     -----
@@ -107,11 +119,14 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     >>> bool(np.abs(out - clean).mean() < np.abs(noisy - clean).mean())
     True
     """
-    return _core.voldenoise([volume, search_radius, block_radius, sigma, rician], progress)
+    values = [volume, search_radius, block_radius, sigma, rician]
+    if mask is not None:
+        return denoise_masked("voldenoise", values, mask, progress)
+    return _core.voldenoise(values, progress)
 
 
 def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
-                     rician: ArrayLike = False, *,
+                     rician: ArrayLike = False, *, mask: Optional[ArrayLike] = None,
                      progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
 
@@ -133,10 +148,18 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     rician : bool or scalar, default False
         Magnitude (Rician) data, such as MR magnitude images. Off by default
         (the Gaussian model); numbers are truncated toward zero, above 0 is on.
+    mask : array_like, optional
+        Denoise only where the mask is nonzero, an array of the volume's shape:
+        only the mask's bounding box and the voxels up to the halo around it
+        are read and computed (through the library's region calls), so a small
+        mask costs a small share of the whole call. On the mask's voxels the
+        result has the whole call's bits; every other voxel is the input's
+        value (as float64). A mask of zeros returns the input as float64.
     progress : callable, optional
         Called with the share of the work done (above 0, up to 1) about every
         50 ms while the call runs, and with 1.0 once when it completes, on
-        the calling thread. An exception it raises stops the call.
+        the calling thread. An exception it raises stops the call. With a
+        mask, called after each of the (up to 8) slabs of the mask's box.
 
     Returns
     -------
@@ -151,12 +174,14 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         ``voldenoise_local:invalidSearchRadius``,
         ``voldenoise_local:invalidBlockSize``,
         ``voldenoise_local:blockTooLarge``,
-        ``voldenoise_local:invalidRicianSwitch``; with None for an argument,
+        ``voldenoise_local:invalidRicianSwitch``,
+        ``voldenoise_local:maskMismatch`` (a mask of another shape); with None for an argument,
         ``voldenoise_local:invalidNumberOfInputs``.
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
     KeyboardInterrupt
-        Ctrl-C stops the call within about 50 ms; nothing is returned.
+        Ctrl-C stops the call within about 50 ms (with a mask, at the end of
+        the slab being computed); nothing is returned.
 
     Notes
     -----
@@ -197,4 +222,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     >>> out.shape
     (24, 24, 12)
     """
-    return _core.voldenoise_local([volume, search_radius, block_radius, rician], progress)
+    values = [volume, search_radius, block_radius, rician]
+    if mask is not None:
+        return denoise_masked("voldenoise_local", values, mask, progress)
+    return _core.voldenoise_local(values, progress)
