@@ -33,9 +33,10 @@ CHILD = textwrap.dedent("""
 
 @pytest.mark.parametrize("call", [
     "voxbox.voldenoise_local(volume, 5, 1, True)",
+    "voxbox.denoise_series(np.stack([volume] * 4, axis=-1), 'local', rician=True)",
     "voxbox.eigpairfield(*rotation, cap=1e12, tolerance=0)",
     "voxbox.eigpairfield(*[np.tile(a, (1000, 1000)) for a in rotation], cap=1e4, tolerance=0)",
-], ids=["voldenoise_local", "eigpairfield one element", "eigpairfield 1000x1000"])
+], ids=["voldenoise_local", "denoise_series", "eigpairfield one element", "eigpairfield 1000x1000"])
 def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
     child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True)
     try:

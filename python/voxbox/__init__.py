@@ -15,10 +15,11 @@ from ._errors import VoxboxError, VoxboxMemoryError
 from ._denoise import voldenoise, voldenoise_local
 from ._eigpair import eigpairfield
 from ._noise import estimate_noise
+from ._series import denoise_series
 from ._patch import patchgather, patchscatter, patchtally
 from ._smooth import windowsum
 
 __all__ = ["VoxboxError", "VoxboxMemoryError", "patchgather", "patchscatter", "patchtally",
            "windowsum", "eigpairfield", "voldenoise", "voldenoise_local",
-           "estimate_noise"]
+           "denoise_series", "estimate_noise"]
 __version__ = _core.__version__
