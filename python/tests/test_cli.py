@@ -1,5 +1,8 @@
 """python3 -m voxbox denoise on small NIfTI files written here."""
 
+import datetime
+import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -34,7 +37,8 @@ def nifti(tmp_path, volume):
 
 
 @pytest.mark.parametrize("options, expected", [
-    ([], lambda v: voxbox.voldenoise_local(v, 5, 1, False)),
+    ([], lambda v: voxbox.voldenoise_local(v, 5, 1, True)),  # Rician by default
+    (["--gaussian"], lambda v: voxbox.voldenoise_local(v, 5, 1, False)),
     (["--method", "blockwise", "--sigma", "8", "--rician", "--search-radius", "3", "--block-radius", "2"],
      lambda v: voxbox.voldenoise(v, 3, 2, 8.0, True)),
 ])
@@ -53,21 +57,22 @@ def test_denoise_keeps_affine_and_header(tmp_path, nifti, volume, options, expec
         assert np.allclose(image.get_fdata(), want, atol=np.abs(want).max() / 30000)
     else:
         assert np.array_equal(image.get_fdata(), want.astype(dtype))
-    assert sorted(os.listdir(tmp_path)) == sorted([nifti.name, out.name])
+    assert image.header["descrip"].item().decode().startswith("voxbox voldenoise")
+    assert sorted(os.listdir(tmp_path)) == sorted([nifti.name, out.name, "out.json"])
 
 
 def _bad_inputs(tmp_path, nifti):
     text = tmp_path / "text.nii"
     text.write_text("not an image\n")
-    series = tmp_path / "series.nii"
-    nib.save(nib.Nifti1Image(np.ones((4, 4, 3, 2), np.float32), AFFINE), series)
+    five = tmp_path / "five.nii"
+    nib.save(nib.Nifti1Image(np.ones((4, 4, 3, 2, 2), np.float32), AFFINE), five)
     analyze = tmp_path / "analyze.img"
     nib.save(nib.AnalyzeImage(np.ones((4, 4, 3), np.float32), AFFINE), analyze)
     return {
         "missing file": ["denoise", tmp_path / "none.nii", "OUT"],
         "not NIfTI": ["denoise", text, "OUT"],
         "other format": ["denoise", analyze, "OUT"],
-        "4-D": ["denoise", series, "OUT"],
+        "5-D": ["denoise", five, "OUT"],
         "no folder": ["denoise", nifti, tmp_path / "no" / "out.nii"],
         "output name": ["denoise", nifti, tmp_path / "out.img"],
         "blockwise on chunks without sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--chunks", "8"],
@@ -81,7 +86,7 @@ def _bad_inputs(tmp_path, nifti):
     }
 
 
-BAD = ["missing file", "not NIfTI", "other format", "4-D", "no folder", "output name",
+BAD = ["missing file", "not NIfTI", "other format", "5-D", "no folder", "output name",
        "blockwise on chunks without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
        "not a number", "no command", "unknown command"]
 
@@ -135,7 +140,7 @@ def test_chunked_runs_give_the_whole_calls_bits(tmp_path, nifti, volume, options
     assert run.returncode == 0, run.stderr
     assert "chunks" in run.stdout and "local threads" in run.stdout
     v = volume.astype(np.float64)
-    want = voxbox.voldenoise(v, 5, 1, 8.0) if "--sigma" in options else voxbox.voldenoise_local(v, 5, 1)
+    want = voxbox.voldenoise(v, 5, 1, 8.0, True) if "--sigma" in options else voxbox.voldenoise_local(v, 5, 1, True)
     if output.endswith(".zarr"):
         store = zarr.open_array(str(tmp_path / output), mode="r")
         got = store[:]
@@ -158,7 +163,7 @@ def test_zarr_in_on_worker_processes_keeps_the_affine(tmp_path, nifti, volume):
     image = nib.load(tmp_path / "out.nii")
     assert np.array_equal(image.affine, nib.load(nifti).affine)
     first = zarr.open_array(str(tmp_path / "in.zarr"), mode="r")[:]
-    assert np.array_equal(image.get_fdata(), voxbox.voldenoise_local(first, 5, 1))
+    assert np.array_equal(image.get_fdata(), voxbox.voldenoise_local(first, 5, 1, True))
 
 
 @pytest.mark.parametrize("options, said", [
@@ -209,3 +214,48 @@ def test_progress_bar(after, shares, shown):
     text = out.getvalue()
     assert [s for s in shown if s in text] == shown
     assert text.endswith("\n") == bool(shown)
+
+
+@pytest.mark.parametrize("options, sigmas", [
+    ([], None),
+    (["--method", "blockwise"], "median"),  # one estimate for the series
+    (["--method", "blockwise", "--sigma-per-volume", "--gaussian"], "each"),
+])
+def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
+    volumes = [100 + 8 * rng.standard_normal((18, 16, 9)) for _ in range(2)]
+    volumes[1] *= 2  # twice the noise in the second volume
+    nib.save(nib.Nifti1Image(np.stack(volumes, axis=-1), AFFINE), tmp_path / "series.nii")
+    mask = np.zeros((18, 16, 9), np.uint8)
+    mask[3:12, 4:10, 2:8] = 1
+    nib.save(nib.Nifti1Image(mask, AFFINE), tmp_path / "mask.nii")
+    run = run_cli("denoise", tmp_path / "series.nii", tmp_path / "out.nii", "--search-radius", "2",
+                  "--mask", tmp_path / "mask.nii", "--dtype", "float64", "--quiet", *options)
+    assert run.returncode == 0, run.stderr
+    got = nib.load(tmp_path / "out.nii").get_fdata()
+    rician = "--gaussian" not in options
+    estimates = [voxbox.estimate_noise(v, rician) for v in volumes]
+    for k, v in enumerate(volumes):
+        if sigmas is None:
+            want = voxbox.voldenoise_local(v, 2, 1, rician, mask=mask)
+        else:
+            sigma = float(np.median(estimates)) if sigmas == "median" else estimates[k]
+            want = voxbox.voldenoise(v, 2, 1, sigma, rician, mask=mask)
+        assert np.array_equal(got[..., k], want), k
+    assert json.loads((tmp_path / "out.json").read_text())["parameters"]["volumes"] == 2
+
+
+def test_sidecar_records_the_run_and_can_be_left_out(tmp_path, nifti):
+    out = tmp_path / "out.nii.gz"
+    run = run_cli("denoise", nifti, out, "--method", "blockwise", "--search-radius", "2", "--quiet")
+    assert run.returncode == 0, run.stderr
+    record = json.loads((tmp_path / "out.json").read_text())
+    sigma = float(run.stderr.split()[4])
+    assert record["voxbox_version"] == voxbox.__version__ and record["routine"] == "voldenoise"
+    assert record["parameters"] == {"search_radius": 2, "block_radius": 1, "rician": True,
+                                    "sigma": pytest.approx(sigma, rel=1e-5), "sigma_estimated": True,
+                                    "volumes": 1, "dtype": "float32"}
+    assert record["input"] == {"name": "in.nii.gz", "sha256": hashlib.sha256(nifti.read_bytes()).hexdigest()}
+    assert datetime.datetime.fromisoformat(record["date"].replace("Z", "+00:00")).utcoffset().total_seconds() == 0
+    (tmp_path / "out.json").unlink()
+    assert run_cli("denoise", nifti, out, "--no-sidecar", "--quiet").returncode == 0
+    assert sorted(os.listdir(tmp_path)) == ["in.nii.gz", "out.nii.gz"]

@@ -53,6 +53,11 @@ def folder(tmp_path, rng):
     group.create_array("other", shape=(2,), dtype="float64")
     (tmp_path / "empty.zarr").mkdir()
     (tmp_path / "folder.nii").mkdir()
+    _save(tmp_path / "five.nii", np.ones((6, 6, 4, 2, 2), np.float32))
+    _save(tmp_path / "small_mask.nii", np.ones((12, 10, 5), np.uint8))
+    nib.save(nib.Nifti1Image(np.ones(v.shape, np.uint8), np.diag([2.0, 2.0, 2.0, 1.0])), tmp_path / "moved_mask.nii")
+    (tmp_path / "in.json").write_text("{}\n")  # the input's own sidecar
+    (tmp_path / "taken.json").mkdir()
     os.mkfifo(tmp_path / "fifo.nii")
     return tmp_path
 
@@ -80,11 +85,11 @@ REFUSED = [
     ("complex", ["complex.nii", "out.nii"], "voldenoise_local:invalidVolume"),
     ("complex, chunked", ["complex.nii", "out.nii", "--chunks", "8"], "voldenoise_local:invalidVolume"),
     ("NaN into int16", ["nan.nii", "out.nii", "--dtype", "int16"], "NaN or infinite"),
-    ("NaN into uint8, chunked", ["nan.nii", "out.nii", "--dtype", "uint8", "--chunks", "8"], "NaN or infinite"),
+    ("NaN into uint8, chunked", ["nan.nii", "out.nii", "--dtype", "uint8", "--chunks", "8", "--gaussian"], "NaN or infinite"),
     ("cut off", ["cut.nii", "out.nii"], "cut off"),
     ("cut off, chunked", ["cut.nii", "out.nii", "--chunks", "8"], "cut off"),
     ("cut off gzip", ["cut.nii.gz", "out.nii"], "cannot read as NIfTI (Compressed file ended"),
-    ("cut off gzip, chunked", ["cut.nii.gz", "out.nii", "--chunks", "8"], "the run failed (EOFError"),
+    ("cut off gzip, chunked", ["cut.nii.gz", "out.nii", "--chunks", "8", "--gaussian"], "the run failed (EOFError"),
     ("lying header", ["lie.nii", "out.nii"], "30000x30000x30000"),
     ("lying header, chunked", ["lie.nii", "out.nii", "--chunks", "1000"], "30000x30000x30000"),
     ("lying gzip header, chunked", ["lie.nii.gz", "out.nii", "--chunks", "8"], "30000x30000x30000"),
@@ -97,6 +102,13 @@ REFUSED = [
     ("IN a device", [os.devnull, "out.nii"], "not a NIfTI file (a character device)"),
     ("missing Zarr", ["none.zarr", "out.nii"], "no such Zarr array"),
     ("Zarr IN an empty folder", ["empty.zarr", "out.nii"], "not a Zarr array"),
+    ("5-D", ["five.nii", "out.nii"], "5-D volume (6x6x4x2x2)"),
+    ("mask of another shape", ["in.nii", "out.nii", "--mask", "small_mask.nii"], "12x10x5 voxels"),
+    ("mask of another affine", ["in.nii", "out.nii", "--mask", "moved_mask.nii"], "affine differs"),
+    ("mask chunk by chunk", ["in.nii", "out.nii", "--mask", "in.nii", "--chunks", "8"], "in memory"),
+    ("sidecar name a folder", ["in.nii", "taken.nii"], "taken.json: the sidecar's name is taken"),
+    ("sidecar the input's", ["in.nii", "in.nii.gz"], "in.json: is the input's sidecar"),
+    ("sigma per volume for local", ["in.nii", "out.nii", "--sigma-per-volume"], "--sigma-per-volume"),
 ]
 
 

@@ -43,7 +43,9 @@ def nifti_suffix(path: str) -> str:
 def denoiser(args: argparse.Namespace, module, **extra):
     """The call on a volume, and how it is described."""
     if args.method == "blockwise":
-        how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={args.sigma:g}"
+        sigma = (f"{min(args.sigma):g} to {max(args.sigma):g} per volume"
+                 if isinstance(args.sigma, list) else f"{args.sigma:g}")
+        how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={sigma}"
         call = lambda v: module.voldenoise(v, args.search_radius, args.block_radius,  # noqa: E731
                                            args.sigma, args.rician, **extra)
     else:

@@ -9,12 +9,12 @@ from __future__ import annotations
 
 import math
 import os
-from typing import Sequence
+from typing import Sequence, Tuple
 
 import numpy as np
 
 from ._cli_common import Refused, nifti_suffix, reason
-from ._cli_paths import check_input, temporary_name
+from ._cli_paths import check_input, publish, temporary_name
 
 # Deflate never compresses by more than about 1032 to 1, so a .gz file this many times
 # smaller than the data its header declares cannot hold that data.
@@ -38,8 +38,9 @@ def _check_size(path: str, image) -> None:
                       f"holds {size} bytes")
 
 
-def open_nifti(path: str):
-    """The NIfTI image at path, its data not yet read; refuses what cannot be denoised."""
+def open_nifti(path: str, series: bool = False):
+    """The NIfTI image at path, its data not yet read; refuses what cannot be denoised (with
+    series, a 4-D series of volumes is taken)."""
     import nibabel as nib
 
     check_input(path)
@@ -50,14 +51,34 @@ def open_nifti(path: str):
     if not isinstance(image, (nib.Nifti1Image, nib.Nifti2Image)):
         raise Refused(f"{path}: not a NIfTI file")
     shape = image.shape
-    # Trailing extents of 1 (a 4-D file of one volume) change nothing.
-    while len(shape) > 3 and shape[-1] == 1:
-        shape = shape[:-1]
-    if len(shape) > 3:
-        raise Refused(f"{path}: {len(shape)}-D volume ({'x'.join(map(str, image.shape))}); "
-                      "only 2-D and 3-D volumes are denoised, split a series first")
+    if len(volume_shape(shape)) > (4 if series else 3):
+        what = "2-D and 3-D volumes and 4-D series" if series else \
+            "2-D and 3-D volumes chunk by chunk (4-D series in memory only)"
+        raise Refused(f"{path}: {len(volume_shape(shape))}-D volume ({'x'.join(map(str, shape))}); "
+                      f"only {what} are denoised")
     _check_size(path, image)
     return image
+
+
+def volume_shape(shape: Sequence[int]) -> Tuple[int, ...]:
+    """The shape without trailing extents of 1 beyond the third: a 4-D file of one volume is
+    that volume."""
+    shape = tuple(shape)
+    while len(shape) > 3 and shape[-1] == 1:
+        shape = shape[:-1]
+    return shape
+
+
+def read_mask(path: str, image, shape: Sequence[int]) -> np.ndarray:
+    """The mask at path as booleans, refused unless it lies on the image's grid of `shape`."""
+    mask = open_nifti(path)
+    if volume_shape(mask.shape) != tuple(shape):
+        raise Refused(f"{path}: the mask is {'x'.join(map(str, mask.shape))} voxels, a volume of "
+                      f"the input {'x'.join(map(str, shape))}; give a mask on the input's grid")
+    if not np.allclose(mask.affine, image.affine):
+        raise Refused(f"{path}: the mask's affine differs from the input's (another grid); "
+                      "resample the mask first")
+    return read_data(path, mask).reshape(shape) != 0
 
 
 def read_data(path: str, image) -> np.ndarray:
@@ -73,7 +94,8 @@ def read_data(path: str, image) -> np.ndarray:
 class NiftiOutput:
     """An output file whose header was checked before the run; write() puts the data in."""
 
-    def __init__(self, path: str, image, affine, shape: Sequence[int], dtype: str) -> None:
+    def __init__(self, path: str, image, affine, shape: Sequence[int], dtype: str,
+                 descrip: str = "") -> None:
         import nibabel as nib
 
         nifti_suffix(path)
@@ -88,6 +110,8 @@ class NiftiOutput:
         try:
             self.header.set_data_shape(shape)
             self.header.set_data_dtype(dtype)
+            if descrip:  # the field holds 80 bytes
+                self.header["descrip"] = descrip.encode()[:80]
         except Exception as e:
             label = "NIfTI-2" if issubclass(self.kind, nib.Nifti2Image) else "NIfTI-1"
             raise Refused(f"{path}: cannot write this volume as {label} ({reason(e)})") from None
@@ -102,10 +126,7 @@ class NiftiOutput:
         temporary = temporary_name(self.path, False, nifti_suffix(self.path))
         try:
             out.to_filename(temporary)
-            umask = os.umask(0)
-            os.umask(umask)
-            os.chmod(temporary, 0o666 & ~umask)
-            os.replace(temporary, self.path)
+            publish(temporary, self.path)
         except BaseException as e:
             if os.path.exists(temporary):
                 os.remove(temporary)

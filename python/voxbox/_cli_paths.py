@@ -99,6 +99,14 @@ def temporary_name(path: str, folder: bool, suffix: str) -> str:
         raise Refused(f"{path}: cannot write ({e.strerror})") from None
 
 
+def publish(temporary: str, path: str) -> None:
+    """Gives the written temporary file the permissions a new file gets, and renames it to path."""
+    umask = os.umask(0)
+    os.umask(umask)
+    os.chmod(temporary, 0o666 & ~umask)
+    os.replace(temporary, path)
+
+
 def replace_folder(temporary: str, path: str) -> None:
     """Renames the written folder over path; a plain Zarr array there is set aside, then removed."""
     path = path.rstrip("/")

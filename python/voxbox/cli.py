@@ -5,7 +5,10 @@
 With --chunks, --workers or --scheduler, or a Zarr input or output, the run
 goes chunk by chunk through voxbox.dask (see voxbox._cli_chunked).
 
-Bad input (a missing or unreadable file, not NIfTI, more than three
+A 4-D file is a series, denoised volume by volume (voxbox.denoise_series).
+Every output gets a JSON sidecar (voxbox._cli_sidecar) unless --no-sidecar.
+
+Bad input (a missing or unreadable file, not NIfTI, more than four
 dimensions, an output that is the input or may not be replaced, bad options)
 ends with one line on stderr and exit status 2, Ctrl-C with 130 and SIGTERM
 with 143; the output is written under a temporary name in its own folder
@@ -15,18 +18,20 @@ and renamed only when complete, so a failed run leaves no output.
 from __future__ import annotations
 
 import argparse
+import os
 import signal
 import sys
 import time
 from typing import List, Optional
 
-from . import _denoise
+from . import __version__
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EXIT_INTERRUPTED, EXIT_TERMINATED,
-                          Refused, Terminated, denoiser, is_zarr, nifti_suffix)
-from ._cli_nifti import NiftiOutput, open_nifti, read_data
+                          Refused, Terminated, is_zarr, nifti_suffix)
+from ._cli_memory import denoise_in_memory, routine
+from ._cli_nifti import open_nifti
 from ._cli_paths import check_output
+from ._cli_sidecar import Sidecar, sha256
 from ._errors import VoxboxError
-from ._noise import estimate_noise
 
 
 class _Parser(argparse.ArgumentParser):
@@ -41,11 +46,16 @@ def build_parser() -> argparse.ArgumentParser:
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
     d = commands.add_parser(
-        "denoise", help="non-local-means denoising of a 3-D NIfTI volume",
-        description="Denoise a 2-D or 3-D NIfTI volume with non-local means. The output keeps the "
-                    "input's format (NIfTI-1 or NIfTI-2), affine and header; only its data type changes "
-                    "(see --dtype). Volumes "
-                    "with more than three dimensions (time series) are refused: split them first.")
+        "denoise", help="non-local-means denoising of a NIfTI volume or 4-D series",
+        description="Denoise a 2-D or 3-D NIfTI volume, or each volume of a 4-D series (two at a "
+                    "time, in memory; a 4-D file of one volume is that volume), with non-local means. "
+                    "The output keeps the input's format (NIfTI-1 or NIfTI-2), affine and header; only "
+                    "its data type changes (see --dtype) and its descrip field names the routine. "
+                    "Files of five or more dimensions are refused. The noise model is Rician by "
+                    "default, as MR magnitude images carry it (--gaussian for other data). Beside "
+                    "OUT, OUT.json (OUT without .nii, .nii.gz or .zarr) records the voxbox version, "
+                    "routine, parameters (the estimated sigma too), the input's name and SHA-256 and "
+                    "the date.")
     d.add_argument("input", metavar="IN", help="input volume, .nii or .nii.gz")
     d.add_argument("output", metavar="OUT",
                    help="output volume, .nii or .nii.gz; an existing file is replaced, but never IN "
@@ -56,13 +66,20 @@ def build_parser() -> argparse.ArgumentParser:
     d.add_argument("--sigma", type=float, metavar="S",
                    help="noise standard deviation in the file's (scaled) units, for --method "
                         "blockwise (refused by local); without it the noise is estimated from the "
-                        "volume (Rician with --rician), printed on stderr and used; chunked runs "
-                        "need it")
+                        "volume (Rician unless --gaussian), printed on stderr and used; for a series, "
+                        "one sigma for all volumes, the median of the volumes' estimates (volumes "
+                        "with NaN or infinite voxels left out); chunked runs need it")
+    d.add_argument("--sigma-per-volume", action="store_true",
+                   help="for a series with --method blockwise and no --sigma: estimate sigma for "
+                        "each volume instead (noisier on volumes of little signal; a volume with "
+                        "NaN or infinite voxels takes the median)")
     model = d.add_mutually_exclusive_group()
-    model.add_argument("--rician", dest="rician", action="store_true",
-                       help="magnitude data (MR magnitude images): remove the Rician noise bias")
+    model.add_argument("--rician", dest="rician", action="store_true", default=True,
+                       help="magnitude data (MR magnitude images): remove the Rician noise bias "
+                            "(default)")
     model.add_argument("--gaussian", dest="rician", action="store_false",
-                       help="additive Gaussian noise (default)")
+                       help="additive Gaussian noise (real-valued data, or magnitude data of "
+                            "high signal-to-noise ratio)")
     d.add_argument("--search-radius", type=int, default=5, metavar="V",
                    help="search window radius in voxels, window (2V+1)^3 (default 5)")
     d.add_argument("--block-radius", type=int, default=1, metavar="F",
@@ -71,6 +88,14 @@ def build_parser() -> argparse.ArgumentParser:
                    help="data type of the output file (default float32); integer types are "
                         "written with a scale factor (NIfTI output only); a result with NaN or "
                         "infinite voxels is refused for them")
+    d.add_argument("--mask", metavar="MASK",
+                   help="NIfTI mask on the input's grid (same extents as a volume, same affine): "
+                        "denoise only its nonzero voxels, computing only its bounding box and the "
+                        "search reach around it; other voxels keep the input's values (in memory "
+                        "only)")
+    d.add_argument("--no-sidecar", action="store_true",
+                   help="write no OUT.json sidecar (a sidecar that cannot be written is refused "
+                        "before any work)")
     d.add_argument("--quiet", action="store_true",
                    help="no progress bar (one is shown on stderr for runs over a second)")
     big = d.add_argument_group(
@@ -124,31 +149,44 @@ def denoise(args: argparse.Namespace) -> str:
         nifti_suffix(args.output)
     if args.method == "local" and args.sigma is not None:
         raise Refused("--sigma applies to --method blockwise only")
-    if (args.chunks or args.workers is not None or args.scheduler
-            or is_zarr(args.input) or is_zarr(args.output)):
-        if args.method == "blockwise" and args.sigma is None:
-            raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
-                          "on whole volumes only)")
-        from ._cli_chunked import denoise_chunked
+    if args.sigma_per_volume and (args.method != "blockwise" or args.sigma is not None):
+        raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
+    chunked = (args.chunks or args.workers is not None or args.scheduler
+               or is_zarr(args.input) or is_zarr(args.output))
+    if chunked and args.mask:
+        raise Refused("--mask applies to runs in memory, not chunk by chunk")
+    if chunked and args.method == "blockwise" and args.sigma is None:
+        raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
+                      "on whole volumes only)")
+    if not chunked:
+        image = open_nifti(args.input, series=True)
+        check_output(args.input, args.output)
+    sidecar = None if args.no_sidecar else Sidecar(args.input, args.output)
+    try:
+        if chunked:
+            from ._cli_chunked import denoise_chunked
 
-        return denoise_chunked(args)
-    image = open_nifti(args.input)
-    check_output(args.input, args.output)
-    output = NiftiOutput(args.output, image, image.affine, image.shape, args.dtype)
-    volume = read_data(args.input, image)
-    if args.method == "blockwise" and args.sigma is None:
-        args.sigma = estimate_noise(volume, args.rician)
-        print(f"voxbox: estimated noise sigma {args.sigma:.6g} ({'rician' if args.rician else 'gaussian'})",
-              file=sys.stderr)
-    bar = None if args.quiet else ProgressBar("voldenoise" if args.method == "blockwise" else "voldenoise_local")
-    call, how = denoiser(args, _denoise, progress=bar)
-    start = time.perf_counter()
-    out = call(volume)
-    seconds = time.perf_counter() - start
-    output.write(out)
-    shape = "x".join(map(str, volume.shape))
-    return (f"denoised {args.input} ({shape}) with {how} in {seconds:.2f} s; "
-            f"wrote {args.output} ({args.dtype})")
+            summary, record = denoise_chunked(args), {"sigma": args.sigma, "chunks": args.chunks}
+        else:
+            bar = None if args.quiet else ProgressBar(routine(args))
+            summary, record = denoise_in_memory(args, image, bar)
+        if sidecar is not None:
+            sidecar.write(_record(args, record))
+    finally:
+        if sidecar is not None:
+            sidecar.discard()
+    return summary
+
+
+def _record(args: argparse.Namespace, extra: dict) -> dict:
+    """What the sidecar says: the version, routine, parameters and input."""
+    parameters = {"search_radius": args.search_radius, "block_radius": args.block_radius,
+                  "rician": args.rician, **extra, "dtype": args.dtype}
+    record = {"voxbox_version": __version__, "routine": routine(args), "parameters": parameters,
+              "input": {"name": os.path.basename(args.input.rstrip("/")), "sha256": sha256(args.input)}}
+    if args.mask:
+        record["mask"] = {"name": os.path.basename(args.mask), "sha256": sha256(args.mask)}
+    return record
 
 
 def _terminate(signum, frame):
