@@ -24,7 +24,8 @@ from typing import Optional, Tuple
 import numpy as np
 
 from ._cli_cluster import scheduler
-from ._cli_common import DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix, reason
+from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix,
+                          reason, routine)
 from ._cli_nifti import NiftiOutput, open_nifti
 from ._cli_paths import check_input, check_output, replace_folder, temporary_name
 from ._errors import VoxboxError
@@ -164,7 +165,8 @@ def denoise_chunked(args: argparse.Namespace) -> str:
             raise Refused(f"{output}: Zarr output is float32 or float64, not {args.dtype}")
         nifti = None
     else:
-        nifti = NiftiOutput(output, image, affine, volume.shape, args.dtype)
+        nifti = NiftiOutput(output, image, affine, volume.shape, args.dtype,
+                            descrip=f"voxbox {routine(args)}")
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always", lazy_voxbox.ChunkingWarning)
         out = call(volume)  # checked before any worker starts

@@ -53,3 +53,8 @@ def denoiser(args: argparse.Namespace, module, **extra):
         call = lambda v: module.voldenoise_local(v, args.search_radius,  # noqa: E731
                                                  args.block_radius, args.rician, **extra)
     return call, how + (", rician)" if args.rician else ", gaussian)")
+
+
+def routine(args: argparse.Namespace) -> str:
+    """The routine a denoise run calls."""
+    return "voldenoise" if args.method == "blockwise" else "voldenoise_local"

@@ -14,16 +14,12 @@ from typing import Tuple
 import numpy as np
 
 from . import _denoise
-from ._cli_common import Refused, denoiser
+from ._cli_common import Refused, denoiser, routine
 from ._cli_nifti import NiftiOutput, read_data, read_mask, volume_shape
 from ._noise import estimate_noise
 from ._series import denoise_series
 
 SERIES_THREADS = 2  # volumes at a time; each call also runs on the library's own threads
-
-
-def routine(args: argparse.Namespace) -> str:
-    return "voldenoise" if args.method == "blockwise" else "voldenoise_local"
 
 
 def _estimate(args: argparse.Namespace, data: np.ndarray, series: bool):

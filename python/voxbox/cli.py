@@ -26,8 +26,8 @@ from typing import List, Optional
 
 from . import __version__
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EXIT_INTERRUPTED, EXIT_TERMINATED,
-                          Refused, Terminated, is_zarr, nifti_suffix)
-from ._cli_memory import denoise_in_memory, routine
+                          Refused, Terminated, is_zarr, nifti_suffix, routine)
+from ._cli_memory import denoise_in_memory
 from ._cli_nifti import open_nifti
 from ._cli_paths import check_output
 from ._cli_sidecar import Sidecar, sha256

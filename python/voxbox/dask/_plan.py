@@ -17,6 +17,7 @@ import warnings
 from typing import List, Sequence, Tuple
 
 from .._errors import table_error
+from .._masked import region_bounds
 
 # A region handed to the library holds fewer voxels than this. Tests lower it.
 REGION_VOXEL_LIMIT = 2 ** 31
@@ -24,14 +25,6 @@ REGION_VOXEL_LIMIT = 2 ** 31
 
 class ChunkingWarning(UserWarning):
     """The volume was rechunked: its chunks were thinner than the halo."""
-
-
-def region_bounds(start: int, stop: int, extent: int, halo: int, even: bool) -> Tuple[int, int]:
-    """The region's first and one-past-last voxel along an axis for the chunk start .. stop - 1."""
-    lo = max(0, start - halo)
-    if even:
-        lo -= lo & 1
-    return lo, min(extent, stop + halo)
 
 
 def _merge_thin(chunks: Sequence[int], halo: int) -> List[int]:
