@@ -56,6 +56,9 @@ PAGES = [ROOT / "README.md"] + sorted(p for p in (ROOT / "docs").rglob("*.rst") 
 @pytest.mark.parametrize("page", [p for p in PAGES if python_blocks(p)], ids=lambda p: str(p.relative_to(ROOT)))
 def test_page_python_examples_run(page, tmp_path, monkeypatch):
     blocks = python_blocks(page)
+    # A page about an extra (voxbox.dask, NIfTI files) runs where that extra is installed.
+    for module in sorted(set(re.findall(r"^\s*(?:import|from) (\w+)", "\n".join(blocks), re.M))):
+        pytest.importorskip(module, reason=f"the page's examples need {module}")
     monkeypatch.chdir(tmp_path)
     for block in blocks:
         exec(compile(block, str(page), "exec"), {})
