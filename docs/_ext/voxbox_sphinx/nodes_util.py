@@ -8,7 +8,7 @@ ROOT = Path(__file__).resolve().parents[3]  # docs/_ext/voxbox_sphinx -> the sou
 
 
 def section(document, title, *children):
-    """A section with an anchor made from its title, registered with the document."""
+    """A titled page heading whose anchor is made from its title, registered with the document."""
     node = nodes.section("", nodes.title(title, title), *children)
     node["names"].append(nodes.fully_normalize_name(title))
     document.note_implicit_target(node, node)
