@@ -220,6 +220,9 @@ def test_progress_bar(after, shares, shown):
     ([], None),
     (["--method", "blockwise"], "median"),  # one estimate for the series
     (["--method", "blockwise", "--sigma-per-volume", "--gaussian"], "each"),
+    (["--chunks", "7,9,5"], None),  # chunk by chunk, mask and all
+    pytest.param(["--method", "blockwise", "--sigma", "8", "--workers", "2", "--chunks", "9"], 8.0,
+                 marks=pytest.mark.slow),
 ])
 def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
     volumes = [100 + 8 * rng.standard_normal((18, 16, 9)) for _ in range(2)]
@@ -238,7 +241,7 @@ def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
         if sigmas is None:
             want = voxbox.voldenoise_local(v, 2, 1, rician, mask=mask)
         else:
-            sigma = float(np.median(estimates)) if sigmas == "median" else estimates[k]
+            sigma = {"median": float(np.median(estimates)), "each": estimates[k]}.get(sigmas, sigmas)
             want = voxbox.voldenoise(v, 2, 1, sigma, rician, mask=mask)
         assert np.array_equal(got[..., k], want), k
     assert json.loads((tmp_path / "out.json").read_text())["parameters"]["volumes"] == 2

@@ -164,6 +164,37 @@ def test_chunk_plan_arithmetic():
     assert _plan.region_bounds(0, 20, 20, 9, True) == (0, 20)
 
 
+@pytest.mark.parametrize("routine,params", DENOISERS[1:3])
+@pytest.mark.parametrize("chunks", [(7, 9, 11), (24, 20, 18)])
+def test_masks_give_the_in_memory_bits(volume, routine, params, chunks):
+    mask = np.zeros(SHAPE, dtype=bool)
+    mask[3:9, 11:15, 2:6] = True  # one corner of the volume: chunks outside its box are copied
+    mask[5, 12, 3] = False
+    eager = getattr(voxbox, routine)(volume, **params, mask=mask)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", vd.ChunkingWarning)
+        lazy = getattr(vd, routine)(da.from_array(volume, chunks=chunks), **params,
+                                    mask=da.from_array(mask.astype(np.uint8), chunks=(5, 5, 5)))
+    assert same(lazy.compute(), eager)
+    empty = getattr(vd, routine)(da.from_array(volume, chunks=chunks), **params, mask=np.zeros(SHAPE))
+    assert same(empty.compute(), volume)
+    with pytest.raises(voxbox.VoxboxError) as refused:
+        getattr(vd, routine)(da.from_array(volume), **params, mask=np.ones(SHAPE[:2]))
+    assert refused.value.identifier == f"{routine}:maskMismatch"
+
+
+def test_chunks_receive_halo_slices_and_the_graph_grows_with_the_chunks(volume):
+    # Per chunk: one call and at most 26 slices of its neighbours; a slice is no wider than the
+    # halo (4, and 5 where the origin moves down to even) across the chunk's faces.
+    lazy = vd.voldenoise(da.from_array(volume, chunks=(8, 10, 6)), 2, 1, 6.0)
+    graph = dict(lazy.__dask_graph__())
+    pieces = [v for k, v in graph.items() if isinstance(k, tuple) and "region-piece" in k[0]]
+    assert len(pieces) <= 26 * lazy.npartitions
+    for task in pieces:  # (the slicing, the block); the slicing carries its cut
+        assert min(c.stop - c.start for c in task[0].args[0]) <= 5
+    assert same(lazy.compute(), voxbox.voldenoise(volume, 2, 1, 6.0))
+
+
 def test_refusals_come_before_any_work():
     def never(_):
         raise AssertionError("a chunk was computed")

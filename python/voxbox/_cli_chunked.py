@@ -26,7 +26,7 @@ import numpy as np
 from ._cli_cluster import scheduler
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix,
                           reason, routine)
-from ._cli_nifti import NiftiOutput, open_nifti
+from ._cli_nifti import NiftiOutput, open_nifti, read_mask, volume_shape
 from ._cli_paths import check_input, check_output, replace_folder, temporary_name
 from ._errors import VoxboxError
 
@@ -66,14 +66,24 @@ def read_lazy(path: str, chunks: Optional[Tuple[int, ...]]):
             volume = volume.rechunk(tuple(min(c, max(n, 1)) for c, n in zip(chunks, volume.shape)))
         affine = store.attrs.get("affine")
         return None, (None if affine is None else np.asarray(affine, dtype=float)), volume
-    image = open_nifti(path)
-    shape = image.shape
-    # Chunks no larger than the volume (a huge --chunks is the whole axis); extents of 1
-    # beyond the third dropped.
+    image = open_nifti(path, series=True)
+    shape = volume_shape(image.shape)
+    # Chunks no larger than the volume (a huge --chunks is the whole axis); a series' volumes
+    # one by one; extents of 1 beyond the third dropped.
     size = tuple(min(c, max(n, 1)) for c, n in zip(chunks or (DEFAULT_CHUNK,) * 3, shape))
-    volume = da.from_array(image.dataobj, chunks=size + (1,) * (len(shape) - len(size)),
+    volume = da.from_array(image.dataobj, chunks=size + (1,) * (len(image.shape) - len(size)),
                            asarray=True, fancy=False)
-    return image, image.affine, volume.reshape(shape[:3]) if len(shape) > 3 else volume
+    return image, image.affine, volume.reshape(shape) if shape != image.shape else volume
+
+
+def _denoise_lazy(call, volume):
+    """The call on the volume, or on each volume of a series: one graph, so that the volumes'
+    chunks share the workers."""
+    if volume.ndim < 4:
+        return call(volume)
+    import dask.array as da
+
+    return da.stack([call(volume[..., t]) for t in range(volume.shape[3])], axis=3)
 
 
 def _check_chunk_count(volume) -> None:
@@ -144,8 +154,9 @@ def write_zarr(temporary: str, path: str, out, affine, dtype: str, client, progr
         raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
 
 
-def denoise_chunked(args: argparse.Namespace) -> str:
-    """The run through voxbox.dask, on the local threads or a dask.distributed cluster."""
+def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
+    """The run through voxbox.dask, on the local threads or a dask.distributed cluster; returns
+    the summary line and what the sidecar records."""
     try:
         from . import dask as lazy_voxbox
     except ImportError:
@@ -154,7 +165,12 @@ def denoise_chunked(args: argparse.Namespace) -> str:
     chunks = parse_chunks(args.chunks) if args.chunks else None
     image, affine, volume = read_lazy(args.input, chunks)
     _check_chunk_count(volume)
-    call, how = denoiser(args, lazy_voxbox)
+    mask = None
+    if args.mask:
+        if image is None:
+            raise Refused("--mask applies to NIfTI input")
+        mask = read_mask(args.mask, image, volume.shape[:3], tuple(max(c) for c in volume.chunks[:3]))
+    call, how = denoiser(args, lazy_voxbox, mask=mask)
     output, note = args.output, ""
     if not is_zarr(output) and volume.size >= LARGE_OUTPUT:
         output = output[: -len(nifti_suffix(output))] + ZARR_SUFFIX
@@ -165,11 +181,11 @@ def denoise_chunked(args: argparse.Namespace) -> str:
             raise Refused(f"{output}: Zarr output is float32 or float64, not {args.dtype}")
         nifti = None
     else:
-        nifti = NiftiOutput(output, image, affine, volume.shape, args.dtype,
-                            descrip=f"voxbox {routine(args)}")
+        nifti = NiftiOutput(output, image, affine, image.shape if image else volume.shape,
+                            args.dtype, descrip=f"voxbox {routine(args)}")
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always", lazy_voxbox.ChunkingWarning)
-        out = call(volume)  # checked before any worker starts
+        out = _denoise_lazy(call, volume)  # checked before any worker starts
     for w in said:
         print(f"voxbox: note: {w.message}", file=sys.stderr)
     start = time.perf_counter()
@@ -180,11 +196,15 @@ def denoise_chunked(args: argparse.Namespace) -> str:
         if nifti is None:
             write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)
         else:
-            nifti.write(run(out, client, progress, label))
+            nifti.write(run(out, client, progress, label).reshape(nifti.shape))
         where = f"{args.workers} worker processes" if args.workers else \
             (f"scheduler {args.scheduler}" if args.scheduler else "local threads")
     seconds = time.perf_counter() - start
-    shape = "x".join(map(str, volume.shape))
-    grid = "x".join(str(max(c)) for c in out.chunks)
-    return (f"denoised {args.input} ({shape}, chunks {grid}, {where}) with {how} in "
-            f"{seconds:.2f} s; wrote {output} ({args.dtype}){note}")
+    shape = "x".join(map(str, volume.shape[:3]))
+    volumes = f", {volume.shape[3]} volumes" if volume.ndim == 4 else ""
+    grid = "x".join(str(max(c)) for c in out.chunks[:3])
+    summary = (f"denoised {args.input} ({shape}{volumes}, chunks {grid}, {where}) with {how} in "
+               f"{seconds:.2f} s; wrote {output} ({args.dtype}){note}")
+    record = {"sigma": args.sigma, "chunks": args.chunks,
+              "volumes": volume.shape[3] if volume.ndim == 4 else 1}
+    return summary, record

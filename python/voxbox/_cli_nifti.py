@@ -9,7 +9,7 @@ from __future__ import annotations
 
 import math
 import os
-from typing import Sequence, Tuple
+from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -52,8 +52,7 @@ def open_nifti(path: str, series: bool = False):
         raise Refused(f"{path}: not a NIfTI file")
     shape = image.shape
     if len(volume_shape(shape)) > (4 if series else 3):
-        what = "2-D and 3-D volumes and 4-D series" if series else \
-            "2-D and 3-D volumes chunk by chunk (4-D series in memory only)"
+        what = "2-D and 3-D volumes and 4-D series" if series else "2-D and 3-D volumes"
         raise Refused(f"{path}: {len(volume_shape(shape))}-D volume ({'x'.join(map(str, shape))}); "
                       f"only {what} are denoised")
     _check_size(path, image)
@@ -69,8 +68,9 @@ def volume_shape(shape: Sequence[int]) -> Tuple[int, ...]:
     return shape
 
 
-def read_mask(path: str, image, shape: Sequence[int]) -> np.ndarray:
-    """The mask at path as booleans, refused unless it lies on the image's grid of `shape`."""
+def read_mask(path: str, image, shape: Sequence[int], chunks: Optional[Sequence[int]] = None):
+    """The mask at path as booleans, refused unless it lies on the image's grid of `shape`; with
+    chunks, a dask array read chunk by chunk from the file."""
     mask = open_nifti(path)
     if volume_shape(mask.shape) != tuple(shape):
         raise Refused(f"{path}: the mask is {'x'.join(map(str, mask.shape))} voxels, a volume of "
@@ -78,6 +78,12 @@ def read_mask(path: str, image, shape: Sequence[int]) -> np.ndarray:
     if not np.allclose(mask.affine, image.affine):
         raise Refused(f"{path}: the mask's affine differs from the input's (another grid); "
                       "resample the mask first")
+    if chunks is not None:
+        import dask.array as da
+
+        lazy = da.from_array(mask.dataobj, chunks=tuple(chunks) + (1,) * (len(mask.shape) - 3),
+                             asarray=True, fancy=False)
+        return lazy.reshape(tuple(shape)) != 0
     return read_data(path, mask).reshape(shape) != 0
 
 
@@ -99,7 +105,7 @@ class NiftiOutput:
         import nibabel as nib
 
         nifti_suffix(path)
-        self.path, self.dtype = path, dtype
+        self.path, self.dtype, self.shape = path, dtype, tuple(shape)
         if image is None:  # a Zarr input: NIfTI-2 only when NIfTI-1's 16-bit extents are too small
             fits = max(shape, default=1) <= np.iinfo(np.int16).max
             self.kind = nib.Nifti1Image if fits else nib.Nifti2Image

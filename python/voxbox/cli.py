@@ -48,7 +48,8 @@ def build_parser() -> argparse.ArgumentParser:
     d = commands.add_parser(
         "denoise", help="non-local-means denoising of a NIfTI volume or 4-D series",
         description="Denoise a 2-D or 3-D NIfTI volume, or each volume of a 4-D series (two at a "
-                    "time, in memory; a 4-D file of one volume is that volume), with non-local means. "
+                    "time in memory, or as tasks chunk by chunk; a 4-D file of one volume is that "
+                    "volume), with non-local means. "
                     "The output keeps the input's format (NIfTI-1 or NIfTI-2), affine and header; only "
                     "its data type changes (see --dtype) and its descrip field names the routine. "
                     "Files of five or more dimensions are refused. The noise model is Rician by "
@@ -91,8 +92,8 @@ def build_parser() -> argparse.ArgumentParser:
     d.add_argument("--mask", metavar="MASK",
                    help="NIfTI mask on the input's grid (same extents as a volume, same affine): "
                         "denoise only its nonzero voxels, computing only its bounding box and the "
-                        "search reach around it; other voxels keep the input's values (in memory "
-                        "only)")
+                        "search reach around it; other voxels keep the input's values (chunk by "
+                        "chunk too, for NIfTI input)")
     d.add_argument("--no-sidecar", action="store_true",
                    help="write no OUT.json sidecar (a sidecar that cannot be written is refused "
                         "before any work)")
@@ -153,8 +154,6 @@ def denoise(args: argparse.Namespace) -> str:
         raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
     chunked = (args.chunks or args.workers is not None or args.scheduler
                or is_zarr(args.input) or is_zarr(args.output))
-    if chunked and args.mask:
-        raise Refused("--mask applies to runs in memory, not chunk by chunk")
     if chunked and args.method == "blockwise" and args.sigma is None:
         raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
                       "on whole volumes only)")
@@ -166,7 +165,7 @@ def denoise(args: argparse.Namespace) -> str:
         if chunked:
             from ._cli_chunked import denoise_chunked
 
-            summary, record = denoise_chunked(args), {"sigma": args.sigma, "chunks": args.chunks}
+            summary, record = denoise_chunked(args)
         else:
             bar = None if args.quiet else ProgressBar(routine(args))
             summary, record = denoise_in_memory(args, image, bar)

@@ -2,15 +2,19 @@
 
 from __future__ import annotations
 
+import functools
 import itertools
 from typing import Optional
 
 import dask
 import dask.array as da
 import numpy as np
+from dask.base import tokenize
+from dask.highlevelgraph import HighLevelGraph
 
 from .. import _core
 from .._arguments import octave_extents
+from .._errors import table_error
 from . import _plan
 from ._lazy import as_float64, check
 
@@ -37,27 +41,121 @@ def _volume_max(x: da.Array):
     return x.map_blocks(block_max, chunks=(1, 1, 1), dtype=np.float64).max()
 
 
-def _serve(routine: str, x: da.Array, halo: int, *extra) -> da.Array:
-    """The volume assembled from one library call per chunk, each on its chunk's region."""
+def _overlaps(starts, chunks, lo: int, hi: int):
+    """The blocks of one axis that [lo, hi) meets: (block index, slice within the block)."""
+    return [(j, slice(max(lo, s) - s, min(hi, s + c) - s))
+            for j, (s, c) in enumerate(zip(starts, chunks)) if s < hi and lo < s + c]
+
+
+def _span(box_start, box_shape, shape, halo, within):
+    """What a chunk's task computes and reads: the box of the chunk it computes (None when
+    the mask's box does not meet it), the region of the box, and the span the task reads (the
+    region, and with a mask the chunk too, whose other voxels keep the input's values)."""
+    chunk = [(s, s + c) for s, c in zip(box_start, box_shape)]
+    box = chunk if within is None else [(max(lo, wlo), min(hi, whi))
+                                        for (lo, hi), (wlo, whi) in zip(chunk, within)]
+    if any(lo >= hi for lo, hi in box):
+        return None, None, chunk
+    region = [_plan.region_bounds(lo, hi, n, halo, even)
+              for (lo, hi), n, even in zip(box, shape, (True, True, False))]
+    if within is None:
+        return box, region, region
+    return box, region, [(min(a, c), max(b, d)) for (a, b), (c, d) in zip(region, chunk)]
+
+
+class _Region:
+    """What a chunk's task is told besides its parts: where each part goes in the span it
+    reads, and the region call to make. One plain object, so that the graph's tasks hold
+    only their parts' keys for dask to look into."""
+
+    __slots__ = ("offsets", "span", "inner", "chunk", "where", "routine", "call")
+
+    def __init__(self, offsets, span, inner, chunk, where, routine, call):
+        self.offsets, self.span, self.inner, self.chunk, self.where = offsets, span, inner, chunk, where
+        self.routine, self.call = routine, call
+
+    def __getstate__(self):
+        return tuple(getattr(self, k) for k in self.__slots__)
+
+    def __setstate__(self, state):
+        for k, v in zip(self.__slots__, state):
+            setattr(self, k, v)
+
+
+def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, *extra):
+    """The volume assembled from one library call per chunk, each on its chunk's region.
+
+    A chunk's task receives the parts of the input blocks its span meets (the
+    whole block in its middle, slices of the halo's width from its
+    neighbours), so only halo-sized pieces move between workers and the
+    graph grows with the chunk count: at most 27 slicing tasks and one call
+    per chunk. A dask array among `extra` (the volume's maximum, last) is
+    computed once and handed to every call. With a mask (in x's chunks) and
+    its bounding box `within`, a chunk is computed only on its part of the
+    box, and only the mask's voxels take the result; a chunk outside the box
+    is the input's.
+    """
     shape = x.shape
-    starts = [np.cumsum((0,) + c[:-1]) for c in x.chunks]
-    blocks = np.empty(tuple(len(c) for c in x.chunks), dtype=object)
+    token = tokenize(routine, x, halo, mask, within, *extra)
+    name, piece = f"{routine}-{token}", f"{routine}-region-piece-{token}"
+    starts = [np.cumsum((0,) + c[:-1]).tolist() for c in x.chunks]
+    lazy = [e for e in extra if isinstance(e, da.Array)]
+    plain = extra[:len(extra) - len(lazy)]
+    graph = {}
     for index in itertools.product(*(range(len(c)) for c in x.chunks)):
-        box_start = [int(starts[a][i]) for a, i in enumerate(index)]
+        box_start = [starts[a][i] for a, i in enumerate(index)]
         box_shape = [x.chunks[a][i] for a, i in enumerate(index)]
-        bounds = [_plan.region_bounds(s, s + c, n, halo, even)
-                  for s, c, n, even in zip(box_start, box_shape, shape, (True, True, False))]
-        region = x[tuple(slice(lo, hi) for lo, hi in bounds)]
-        origin = tuple(lo for lo, _ in bounds)
-        box = tuple(box_start) + tuple(box_shape)
-        task = dask.delayed(_region_task, pure=True)(routine, region, origin, shape, box, *extra)
-        blocks[index] = da.from_delayed(task, shape=tuple(box_shape), dtype=np.float64)
-    return da.block(blocks.tolist())
+        box, region, span = _span(box_start, box_shape, shape, halo, within)
+        if box is None:  # the mask's box does not meet the chunk
+            graph[(name,) + index] = (x.name,) + index
+            continue
+        axes = [_overlaps(starts[a], x.chunks[a], lo, hi) for a, (lo, hi) in enumerate(span)]
+        parts, offsets = [], []
+        for pieces in itertools.product(*axes):
+            block = tuple(b for b, _ in pieces)
+            if all(c.stop - c.start == x.chunks[a][b] for a, (b, c) in enumerate(pieces)):
+                parts.append((x.name,) + block)
+            else:
+                key = (piece,) + index + block
+                # The cut rides in the callable, where dask does not look for keys.
+                graph[key] = (functools.partial(_piece, tuple(c for _, c in pieces)), (x.name,) + block)
+                parts.append(key)
+            offsets.append([starts[a][b] + c.start - lo for a, ((b, c), (lo, _)) in
+                            enumerate(zip(pieces, span))])
+        call = (tuple(lo for lo, _ in region), shape,
+                tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *plain)
+        plan = _Region(offsets, span, [(lo - s, hi - s) for (lo, hi), (s, _) in zip(region, span)],
+                       [(s - lo, s + c - lo) for s, c, (lo, _) in zip(box_start, box_shape, span)],
+                       [(lo - s, hi - s) for (lo, hi), s in zip(box, box_start)], routine, call)
+        inside = None if mask is None else (mask.name,) + index
+        graph[(name,) + index] = (_region_task, plan, parts, inside, *[(e.name,) for e in lazy])
+    layers = HighLevelGraph.from_collections(
+        name, graph, dependencies=[x, *lazy, *([] if mask is None else [mask])])
+    return da.Array(layers, name, chunks=x.chunks, dtype=np.float64)
 
 
-def _region_task(routine, region, origin, whole, box, *extra):
-    call = getattr(_core, routine + "_region")
-    return call(np.asfortranarray(region), origin, whole, box, *extra)
+def _piece(cut, block):
+    return block[cut]
+
+
+def _cut(bounds):
+    return tuple(slice(lo, hi) for lo, hi in bounds)
+
+
+def _region_task(plan: _Region, parts, inside, *extra):
+    """The span put together from its parts, in the library's column-major order, and the
+    region call on its region. With a mask (inside: its chunk), the chunk of the input with
+    the mask's voxels in its part of the box replaced by the result."""
+    values = np.empty([hi - lo for lo, hi in plan.span], dtype=np.float64, order="F")
+    for part, (i, j, k) in zip(parts, plan.offsets):
+        values[i:i + part.shape[0], j:j + part.shape[1], k:k + part.shape[2]] = part
+    call = getattr(_core, plan.routine + "_region")
+    if inside is None:  # the span is the region
+        return call(values, *plan.call, *extra)
+    result = call(np.asfortranarray(values[_cut(plan.inner)]), *plan.call, *extra)
+    out = values[_cut(plan.chunk)].copy(order="F")
+    np.copyto(out[_cut(plan.where)], result, where=inside[_cut(plan.where)])
+    return out
 
 
 def _prepare(routine: str, volume, p: dict):
@@ -78,8 +176,39 @@ def _finish(volume: da.Array, out: da.Array) -> da.Array:
     return out.reshape(volume.shape) if out.shape != volume.shape else out
 
 
+def _within(routine: str, volume: da.Array, x: da.Array, mask):
+    """The mask as booleans in x's shape and chunks, and its bounding box (None if it has no
+    nonzero voxel); (None, None) without a mask. The box is computed here, before the graph."""
+    if mask is None:
+        return None, None
+    inside = da.asarray(mask)
+    if inside.shape != volume.shape:
+        raise table_error(routine, "maskMismatch")
+    inside = (inside != 0).reshape(x.shape).rechunk(x.chunks)
+    along = [inside.any(axis=tuple(a for a in range(3) if a != axis)) for axis in range(3)]
+    box = []
+    for hits in dask.compute(*along):
+        found = np.flatnonzero(hits)
+        if found.size == 0:
+            return inside, None
+        box.append((int(found[0]), int(found[-1]) + 1))
+    return inside, box
+
+
+def _denoised(routine: str, volume, p: dict, mask, *extra) -> da.Array:
+    volume, x, halo = _prepare(routine, volume, p)
+    if 0 in x.shape:
+        return da.zeros(volume.shape, dtype=np.float64)
+    inside, within = _within(routine, volume, x, mask)
+    if inside is not None and within is None:  # a mask of zeros: the input
+        return _finish(volume, x)
+    if routine == "voldenoise_local":
+        extra += (_volume_max(x),)
+    return _finish(volume, _serve(routine, x, halo, inside, within, *extra))
+
+
 def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
-               rician=False) -> da.Array:
+               rician=False, *, mask=None) -> da.Array:
     """:func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
 
     Every chunk is denoised from its region (the chunk and a halo around it)
@@ -89,6 +218,12 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     chunking and any number of workers. The volume's voxel count has no limit
     of its own (the in-memory call's is 2^31).
 
+    With ``mask`` (an array of the volume's shape, NumPy or dask), only the
+    mask's voxels are denoised, as :func:`voxbox.voldenoise` with ``mask=``
+    does, with its bits: the mask's bounding box is computed first (the mask
+    is read once), chunks outside it are the input's, and the others compute
+    only their part of the box.
+
     Returns a lazy float64 array of the volume's shape, in the volume's
     chunks (or those it was rechunked to, see below).
 """ + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
@@ -97,18 +232,15 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     before the graph is built; ``voldenoise:unknownChunkSizes`` for chunks
     of unknown size (call ``compute_chunk_sizes()`` first), and
     ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
-    voxels.
+    voxels, ``voldenoise:maskMismatch`` for a mask of another shape.
     """
     p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
-    volume, x, halo = _prepare("voldenoise", volume, p)
-    if 0 in x.shape:
-        return da.zeros(volume.shape, dtype=np.float64)
-    out = _serve("voldenoise", x, halo, p["search_radius"],
-                 p["block_radius"], p["sigma"], p["rician"])
-    return _finish(volume, out)
+    return _denoised("voldenoise", volume, p, mask, p["search_radius"], p["block_radius"],
+                     p["sigma"], p["rician"])
 
 
-def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False) -> da.Array:
+def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *,
+                     mask=None) -> da.Array:
     """:func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
 
     As :func:`voldenoise`; the volume's largest value, which every centre's
@@ -122,9 +254,5 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False) -> d
     Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does.
     """
     p = check("voldenoise_local", [volume, search_radius, block_radius, rician])
-    volume, x, halo = _prepare("voldenoise_local", volume, p)
-    if 0 in x.shape:
-        return da.zeros(volume.shape, dtype=np.float64)
-    out = _serve("voldenoise_local", x, halo, p["search_radius"], p["block_radius"], p["rician"],
-                 _volume_max(x))
-    return _finish(volume, out)
+    return _denoised("voldenoise_local", volume, p, mask, p["search_radius"], p["block_radius"],
+                     p["rician"])

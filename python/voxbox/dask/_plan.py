@@ -67,7 +67,7 @@ def plan_chunks(routine: str, chunks: Sequence[Sequence[int]], shape: Sequence[i
             f"{routine}: chunks thinner than the halo of {halo} voxels were merged with their "
             f"neighbours (chunks now {tuple(max(p) if p else 0 for p in plan)} at most); chunks "
             f"of at least {halo} voxels (but the last of an axis) are kept as they are.",
-            ChunkingWarning, stacklevel=3)
+            ChunkingWarning, stacklevel=5)
     even = (True, True, False)
 
     def regions() -> int:
