@@ -109,6 +109,16 @@ REFUSED = [
     ("sidecar name a folder", ["in.nii", "taken.nii"], "taken.json: the sidecar's name is taken"),
     ("sidecar the input's", ["in.nii", "in.nii.gz"], "in.json: is the input's sidecar"),
     ("sigma per volume for local", ["in.nii", "out.nii", "--sigma-per-volume"], "--sigma-per-volume"),
+    ("empty --chunks", ["in.nii", "out.nii", "--chunks", ""], "--chunks : give one size"),
+    ("empty --scheduler", ["in.nii", "out.nii", "--scheduler", ""], "--scheduler : cannot connect"),
+    ("empty --mask", ["in.nii", "out.nii", "--mask", ""], ": no such file"),
+    ("no workers", ["in.nii", "out.nii", "--workers", "0"], "at least 1 worker"),
+    ("workers and scheduler", ["in.nii", "out.nii", "--workers", "2", "--scheduler", "tcp://127.0.0.1:1"],
+     "not allowed with argument --workers"),
+    ("scheduler port beyond TCP's", ["in.nii", "out.nii", "--scheduler", "tcp://127.0.0.1:99999"],
+     "port 99999 is not 1 to 65535"),
+    ("line break in a name", ["in\nput.nii", "out.nii"], "in\\nput.nii: no such file"),
+    ("bad radius before a missing file", ["none.nii", "out.nii", "--block-radius", "-1"], "invalidBlockSize"),
 ]
 
 
@@ -120,6 +130,22 @@ def test_refused_with_one_line_and_nothing_touched(folder, monkeypatch, args, sa
     assert run.returncode == 2, run.stderr
     assert len(run.stderr.splitlines()) == 1 and run.stderr.startswith("voxbox: error: "), run.stderr
     assert said in run.stderr and run.stdout == ""
+    assert _snapshot(folder) == before
+
+
+@pytest.mark.parametrize("argv, said", [
+    (["in.nii", "--", "--"], "argument OUT: give a file name"),  # Python 3.11 reads this -- as []
+    (["in\0put.nii", "out.nii"], "in\\x00put.nii: a file name cannot hold a NUL"),
+], ids=["a second --", "NUL in a name"])
+def test_refused_in_process(folder, monkeypatch, capsys, argv, said):
+    # What no command line of a shell can hold: main() called here.
+    from voxbox.cli import main
+
+    monkeypatch.chdir(folder)
+    before = _snapshot(folder)
+    assert main(["denoise", *argv]) == 2
+    err = capsys.readouterr().err
+    assert len(err.splitlines()) == 1 and err.startswith("voxbox: error: ") and said in err, err
     assert _snapshot(folder) == before
 
 

@@ -24,6 +24,27 @@ CONNECT_TIMEOUT = "5s"
 _WORKER_LOGGING = "DASK_LOGGING__DISTRIBUTED"
 
 
+def import_distributed():
+    try:
+        import distributed
+    except ImportError:
+        raise Refused("--workers and --scheduler need dask.distributed: "
+                      "pip install \"voxbox[dask]\"") from None
+    return distributed
+
+
+def check_address(address: str) -> None:
+    """Refuses, without connecting, a scheduler address that names no host and port."""
+    from distributed.comm import get_address_host_port
+
+    try:
+        _, port = get_address_host_port(address)
+    except ValueError as e:  # no scheme dask.distributed knows, no port, a port that is no number
+        raise Refused(f"--scheduler {address}: cannot connect ({reason(e)})") from None
+    if not 0 < port < 65536:
+        raise Refused(f"--scheduler {address}: cannot connect (port {port} is not 1 to 65535)")
+
+
 def _silence() -> None:
     # What goes wrong reaches the run as an exception, told in one line; the client's and
     # the cluster's own logs (lost connections, a stopped run's closing) would repeat it.
@@ -34,8 +55,6 @@ def _silence() -> None:
 
 
 def _local_cluster(distributed, workers: int):
-    if workers < 1:
-        raise Refused("--workers needs at least 1 worker")
     # Both inherited by the worker processes as they are spawned.
     handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
     logging_level = os.environ.get(_WORKER_LOGGING)
@@ -65,11 +84,7 @@ def scheduler(workers: Optional[int], address: Optional[str]):
     if workers is None and address is None:
         yield None
         return
-    try:
-        import distributed
-    except ImportError:
-        raise Refused("--workers and --scheduler need dask.distributed: "
-                      "pip install \"voxbox[dask]\"") from None
+    distributed = import_distributed()
     _silence()
     with contextlib.ExitStack() as stack:
         if address is None:
