@@ -165,7 +165,7 @@ def denoise_chunked(args: argparse.Namespace) -> str:
     start = time.perf_counter()
     with contextlib.ExitStack() as stack:
         temporary = stack.enter_context(zarr_temporary(output)) if nifti is None else None
-        client = stack.enter_context(scheduler(args.workers, args.scheduler))
+        client = stack.enter_context(scheduler(args.workers, args.scheduler, args.dashboard))
         progress, label = not args.quiet, f"{args.input} to {output}"
         if nifti is None:
             write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)

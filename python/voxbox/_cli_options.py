@@ -3,7 +3,8 @@
 check_options refuses what the options alone rule out: options that exclude
 each other, names a run cannot read or write by their form, --chunks that is
 no chunk size, --workers below 1, a --scheduler address that names no host
-and port, Zarr output of an integer type, and radii, sigma and noise model the routine refuses. The routine's
+and port, a --dashboard that cannot be served, Zarr output of an integer
+type, and radii, sigma and noise model the routine refuses. The routine's
 own checks judge the last on an empty stand-in for the volume; what depends
 on the volume's extents (the largest block) waits for the volume. Nothing
 is read, written or connected to, so a call takes microseconds.
@@ -18,7 +19,7 @@ import numpy as np
 
 from . import _core
 from ._arguments import describe
-from ._cli_cluster import check_address, import_distributed
+from ._cli_cluster import check_address, check_dashboard, import_distributed
 from ._cli_common import Refused, is_zarr, nifti_suffix, routine
 
 # The volume as the routine's checks see an empty one: class, complexity, sparsity, extents, data.
@@ -69,12 +70,18 @@ def _check_parameters(args: argparse.Namespace) -> None:
 
 
 def _check_cluster(args: argparse.Namespace) -> None:
+    if args.dashboard and args.workers is None:
+        raise Refused("--dashboard applies to --workers only" + (
+            ": the cluster of --scheduler runs elsewhere, with a dashboard of its own if any"
+            if args.scheduler is not None else ""))
     if args.workers is not None and args.workers < 1:
         raise Refused("--workers needs at least 1 worker")
     if args.workers is not None or args.scheduler is not None:
         import_distributed()
     if args.scheduler is not None:
         check_address(args.scheduler)
+    if args.dashboard:
+        check_dashboard()
 
 
 def check_options(args: argparse.Namespace) -> None:

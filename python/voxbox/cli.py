@@ -117,10 +117,13 @@ def build_parser() -> argparse.ArgumentParser:
     where = big.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N",
                        help="start a local dask.distributed cluster of N worker processes (on "
-                            "127.0.0.1 only, no dashboard)")
+                            "127.0.0.1 only, no dashboard unless --dashboard)")
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="run on a running dask.distributed cluster, e.g. tcp://10.0.0.5:8786 "
                             "(refused if it does not answer within 5 s)")
+    big.add_argument("--dashboard", action="store_true",
+                     help="with --workers: the local cluster serves dask's dashboard on 127.0.0.1 "
+                          "(a free port; its link is printed on stderr); needs bokeh")
     return parser
 
 
