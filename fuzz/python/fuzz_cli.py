@@ -9,17 +9,18 @@ for a CMake build), bokeh too for --dashboard's accepted paths; any further
 arguments are libFuzzer's (-max_total_time=S, a corpus folder, ...).
 
 FUZZ_CLI=options (the default) calls voxbox.cli.options, the parse and the
-checks that run before any file is opened: a few hundred microseconds a call.
-Each call must return the options, or be refused in one line: Refused
-(argparse's refusals included) or VoxboxError (radii, sigma), whose line
-main() prints must be one line; --help may exit with status 0. Any other
-exception is a finding.
+checks that run before any file is opened: about 0.2 ms a call, 1.2 ms of
+CPU under atheris, whose coverage includes argparse's (10^6 calls took 20
+minutes of CPU, 35 on a shared 2-core machine). Each call must return the
+options, or be refused in one line: Refused (argparse's refusals included)
+or VoxboxError (radii, sigma), whose line main() prints must be one line;
+--help may exit with status 0. Any other exception is a finding.
 
 FUZZ_CLI=run calls voxbox.cli.main on a tiny NIfTI volume in a scratch
-folder, NIfTI I/O and dask's planning included: a few hundred calls a
-second. A run must end with status 0 or 2 and leave its input as it was.
-Argument lists whose options pass with --workers or --scheduler are left out
-(a cluster takes seconds to start, an address seconds to time out). Its
+folder, NIfTI I/O and dask's planning included: several milliseconds a call
+under atheris. A run must end with status 0 or 2 and leave its input as it
+was. Argument lists whose options pass with --workers or --scheduler are left
+out (a cluster takes seconds to start, an address seconds to time out). Its
 scratch folder, voxbox-fuzz-cli-PID in the temporary folder, is left behind
 (libFuzzer ends the process): remove it after the run.
 """
@@ -43,6 +44,7 @@ with atheris.instrument_imports():
 
     if MODE == "run":
         import nibabel as nib
+
 # The names of both modes; only whole runs create the folder.
 SCRATCH = os.path.join(tempfile.gettempdir(), f"voxbox-fuzz-cli-{os.getpid()}")
 IN = os.path.join(SCRATCH, "in.nii.gz")
@@ -127,6 +129,7 @@ def whole_run(argv, fixtures):
 def fixtures():
     """Writes the volumes a whole run reads; their bytes by path."""
     os.mkdir(SCRATCH)
+    os.chdir(SCRATCH)  # what relative names write is removed after each run too
     nib.save(nib.Nifti1Image(np.arange(27, dtype=np.float32).reshape(3, 3, 3) + 1, np.eye(4)), IN)
     nib.save(nib.Nifti1Image(np.ones((3, 3), dtype=np.float32), np.eye(4)), FLAT)
     found = {}
