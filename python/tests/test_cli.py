@@ -128,7 +128,7 @@ def test_help_describes_every_option():
     run = run_cli("denoise", "--help")
     assert run.returncode == 0
     for option in ("--method", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
-                   "--dtype", "--mask", "--sigma-per-volume", "--no-sidecar"):
+                   "--dtype", "--mask", "--sigma-per-volume", "--no-sidecar", "--dashboard"):
         assert option in run.stdout
 
 

@@ -3,10 +3,13 @@ it should not, and every refusal one line on stderr with exit status 2."""
 
 import gzip
 import os
+import re
 import signal
 import subprocess
 import sys
 import time
+import urllib.error
+import urllib.request
 
 import numpy as np
 import pytest
@@ -111,6 +114,19 @@ REFUSED = [
     ("sidecar name a folder", ["in.nii", "taken.nii"], "taken.json: the sidecar's name is taken"),
     ("sidecar the input's", ["in.nii", "in.nii.gz"], "in.json: is the input's sidecar"),
     ("sigma per volume for local", ["in.nii", "out.nii", "--sigma-per-volume"], "--sigma-per-volume"),
+    ("empty --chunks", ["in.nii", "out.nii", "--chunks", ""], "--chunks : give one size"),
+    ("empty --scheduler", ["in.nii", "out.nii", "--scheduler", ""], "--scheduler : cannot connect"),
+    ("empty --mask", ["in.nii", "out.nii", "--mask", ""], ": no such file"),
+    ("no workers", ["in.nii", "out.nii", "--workers", "0"], "at least 1 worker"),
+    ("workers and scheduler", ["in.nii", "out.nii", "--workers", "2", "--scheduler", "tcp://127.0.0.1:1"],
+     "not allowed with argument --workers"),
+    ("scheduler port beyond TCP's", ["in.nii", "out.nii", "--scheduler", "tcp://127.0.0.1:99999"],
+     "port 99999 is not 1 to 65535"),
+    ("dashboard without a cluster", ["in.nii", "out.nii", "--dashboard"], "--dashboard applies to --workers only"),
+    ("dashboard of a running scheduler", ["in.nii", "out.nii", "--dashboard", "--scheduler", "tcp://127.0.0.1:1"],
+     "runs elsewhere"),
+    ("line break in a name", ["in\nput.nii", "out.nii"], "in\\nput.nii: no such file"),
+    ("bad radius before a missing file", ["none.nii", "out.nii", "--block-radius", "-1"], "invalidBlockSize"),
 ]
 
 
@@ -122,6 +138,25 @@ def test_refused_with_one_line_and_nothing_touched(folder, monkeypatch, args, sa
     assert run.returncode == 2, run.stderr
     assert len(run.stderr.splitlines()) == 1 and run.stderr.startswith("voxbox: error: "), run.stderr
     assert said in run.stderr and run.stdout == ""
+    assert _snapshot(folder) == before
+
+
+@pytest.mark.parametrize("argv, hidden, said", [
+    (["in.nii", "--", "--"], None, "argument OUT: give a file name"),  # Python 3.11 reads this -- as []
+    (["in\0put.nii", "out.nii"], None, "in\\x00put.nii: a file name cannot hold a NUL"),
+    (["in.nii", "out.nii", "--workers", "1", "--dashboard"], "bokeh", "--dashboard needs bokeh: pip install bokeh"),
+], ids=["a second --", "NUL in a name", "dashboard without bokeh"])
+def test_refused_in_process(folder, monkeypatch, capsys, argv, hidden, said):
+    # What no command line of a shell can hold, or a module made missing: main() called here.
+    from voxbox.cli import main
+
+    monkeypatch.chdir(folder)
+    if hidden:
+        monkeypatch.setitem(sys.modules, hidden, None)  # import fails as for a package not installed
+    before = _snapshot(folder)
+    assert main(["denoise", *argv]) == 2
+    err = capsys.readouterr().err
+    assert len(err.splitlines()) == 1 and err.startswith("voxbox: error: ") and said in err, err
     assert _snapshot(folder) == before
 
 
@@ -181,7 +216,8 @@ def test_ctrl_c_to_a_local_cluster_ends_in_one_line(tmp_path, rng):
 
 
 def _listening(pid):
-    """The local addresses (hex, as /proc/net/tcp gives them) of the process's listening sockets."""
+    """The local addresses (hex, as /proc/net/tcp gives them) and ports of the process's listening
+    sockets."""
     sockets = set()
     for fd in os.listdir(f"/proc/{pid}/fd"):
         try:
@@ -195,21 +231,46 @@ def _listening(pid):
         for line in open(table).read().splitlines()[1:]:
             fields = line.split()
             if fields[3] == "0A" and fields[9] in sockets:  # 0A: LISTEN
-                found.append(fields[1].split(":")[0])
+                address, port = fields[1].split(":")
+                found.append((address, int(port, 16)))
     return found
 
 
+def _status_page(client):
+    """The HTTP status of the dashboard's page on the scheduler's HTTP port (which also serves
+    dask's health and metrics routes, with or without the dashboard)."""
+    port = client.scheduler_info()["services"]["dashboard"]
+    try:
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=60) as page:
+            return page.status
+    except urllib.error.HTTPError as e:
+        return e.code
+
+
 @pytest.mark.slow
-def test_the_local_cluster_listens_on_loopback_only():
+@pytest.mark.parametrize("dashboard", [False, True], ids=["plain", "dashboard"])
+def test_the_local_cluster_listens_on_loopback_only(capsys, dashboard):
     from voxbox._cli_cluster import scheduler
 
+    if dashboard:
+        pytest.importorskip("bokeh")
     loopback = {"0100007F", "00000000000000000000000001000000"}  # 127.0.0.1, ::1
-    with scheduler(2, None) as client:
+    with scheduler(2, None, dashboard) as client:
         pids = [os.getpid(), *client.run(os.getpid).values()]
         addresses = [client.scheduler.address, *client.scheduler_info()["workers"]]
         listening = [a for pid in pids for a in _listening(pid)]
+        served = client.dashboard_link
+        status = _status_page(client)
+    assert status == (200 if dashboard else 404)
     assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
-    assert listening and set(listening) <= loopback, listening
+    assert listening and {a for a, _ in listening} <= loopback, listening
+    said = capsys.readouterr().err
+    if dashboard:
+        assert said == f"voxbox: dashboard at {served}\n"
+        port = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/status", served)
+        assert port and int(port[1]) in {p for _, p in listening}, (served, listening)  # among those checked
+    else:
+        assert said == ""
 
 
 @pytest.mark.slow

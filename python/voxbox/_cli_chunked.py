@@ -27,20 +27,11 @@ from ._cli_cluster import scheduler
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix,
                           reason, routine)
 from ._cli_nifti import NiftiOutput, open_nifti, read_mask, volume_shape
+from ._cli_options import check_zarr_dtype, parse_chunks
 from ._cli_paths import check_input, check_output, replace_folder, temporary_name
 from ._errors import VoxboxError
 
 LARGE_OUTPUT = 2 ** 31  # voxels; NIfTI output of this many or more is written as Zarr
-
-
-def parse_chunks(text: str) -> Tuple[int, ...]:
-    try:
-        chunks = tuple(int(c) for c in text.split(","))
-    except ValueError:
-        raise Refused(f"--chunks {text}: give one size or three, e.g. 64 or 64,64,32") from None
-    if len(chunks) not in (1, 3) or min(chunks) < 1:
-        raise Refused(f"--chunks {text}: give one size or three, each at least 1")
-    return chunks * 3 if len(chunks) == 1 else chunks
 
 
 def _open_zarr(path: str):
@@ -162,14 +153,11 @@ def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
     except ImportError:
         raise Refused("--chunks, --workers, --scheduler and Zarr need dask "
                       "and zarr: pip install \"voxbox[dask]\"") from None
-    chunks = parse_chunks(args.chunks) if args.chunks else None
+    chunks = parse_chunks(args.chunks) if args.chunks is not None else None
     image, affine, volume = read_lazy(args.input, chunks)
     _check_chunk_count(volume)
-    mask = None
-    if args.mask:
-        if image is None:
-            raise Refused("--mask applies to NIfTI input")
-        mask = read_mask(args.mask, image, volume.shape[:3], tuple(max(c) for c in volume.chunks[:3]))
+    mask = None if args.mask is None else \
+        read_mask(args.mask, image, volume.shape[:3], tuple(max(c) for c in volume.chunks[:3]))
     call, how = denoiser(args, lazy_voxbox, mask=mask)
     output, note = args.output, ""
     if not is_zarr(output) and volume.size >= LARGE_OUTPUT:
@@ -177,8 +165,7 @@ def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
         note = f" (too large for NIfTI in memory: Zarr instead of {args.output})"
     check_output(args.input, output)
     if is_zarr(output):
-        if np.dtype(args.dtype).kind != "f":
-            raise Refused(f"{output}: Zarr output is float32 or float64, not {args.dtype}")
+        check_zarr_dtype(output, args.dtype)  # again: a large NIfTI output became Zarr
         nifti = None
     else:
         nifti = NiftiOutput(output, image, affine, image.shape if image else volume.shape,
@@ -191,7 +178,7 @@ def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
     start = time.perf_counter()
     with contextlib.ExitStack() as stack:
         temporary = stack.enter_context(zarr_temporary(output)) if nifti is None else None
-        client = stack.enter_context(scheduler(args.workers, args.scheduler))
+        client = stack.enter_context(scheduler(args.workers, args.scheduler, args.dashboard))
         progress, label = not args.quiet, f"{args.input} to {output}"
         if nifti is None:
             write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)

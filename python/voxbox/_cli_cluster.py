@@ -1,11 +1,13 @@
 """The dask.distributed client of a chunked run: a local cluster, or a running scheduler.
 
 The local cluster listens on the loopback address only and serves no
-dashboard. Its worker processes start with SIGINT ignored and log nothing
-(the failures of tasks reach this process): Ctrl-C in a terminal reaches the
-whole process group, and the run stops from this process, which closes the
-cluster. This process's dask.distributed logs are silenced too, so that a
-failed or stopped run ends with one line.
+dashboard unless asked (--dashboard): then the scheduler's, on the loopback
+address and a free port, its link printed on stderr. Its worker processes
+start with SIGINT ignored and log nothing (the failures of tasks reach this
+process): Ctrl-C in a terminal reaches the whole process group, and the run
+stops from this process, which closes the cluster. This process's
+dask.distributed logs are silenced too, so that a failed or stopped run ends
+with one line.
 """
 
 from __future__ import annotations
@@ -14,6 +16,7 @@ import contextlib
 import logging
 import os
 import signal
+import sys
 from typing import Optional
 
 from ._cli_common import Refused, reason
@@ -22,6 +25,34 @@ LOOPBACK = "127.0.0.1"
 CONNECT_TIMEOUT = "5s"
 # The workers' log level: what they say about the tasks and scheduler of a stopped run is noise.
 _WORKER_LOGGING = "DASK_LOGGING__DISTRIBUTED"
+
+
+def import_distributed():
+    try:
+        import distributed
+    except ImportError:
+        raise Refused("--workers and --scheduler need dask.distributed: "
+                      "pip install \"voxbox[dask]\"") from None
+    return distributed
+
+
+def check_address(address: str) -> None:
+    """Refuses, without connecting, a scheduler address that names no host and port."""
+    from distributed.comm import get_address_host_port
+
+    try:
+        _, port = get_address_host_port(address)
+    except ValueError as e:  # no scheme dask.distributed knows, no port, a port that is no number
+        raise Refused(f"--scheduler {address}: cannot connect ({reason(e)})") from None
+    if not 0 < port < 65536:
+        raise Refused(f"--scheduler {address}: cannot connect (port {port} is not 1 to 65535)")
+
+
+def check_dashboard() -> None:
+    try:
+        import bokeh  # noqa: F401
+    except ImportError:
+        raise Refused("--dashboard needs bokeh: pip install bokeh") from None
 
 
 def _silence() -> None:
@@ -33,16 +64,17 @@ def _silence() -> None:
             logging.getLogger(name).setLevel(logging.CRITICAL + 1)
 
 
-def _local_cluster(distributed, workers: int):
-    if workers < 1:
-        raise Refused("--workers needs at least 1 worker")
+def _local_cluster(distributed, workers: int, dashboard: bool):
     # Both inherited by the worker processes as they are spawned.
     handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
     logging_level = os.environ.get(_WORKER_LOGGING)
     os.environ[_WORKER_LOGGING] = "critical"
     try:
+        # Without a dashboard the scheduler still answers dask's own HTTP routes (health,
+        # metrics), on the loopback address too.
         return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                        host=LOOPBACK, dashboard_address=None,
+                                        host=LOOPBACK,
+                                        dashboard_address=f"{LOOPBACK}:0" if dashboard else None,
                                         worker_dashboard_address=None)
     finally:
         signal.signal(signal.SIGINT, handler)
@@ -60,21 +92,19 @@ def _connect(distributed, address: str):
 
 
 @contextlib.contextmanager
-def scheduler(workers: Optional[int], address: Optional[str]):
+def scheduler(workers: Optional[int], address: Optional[str], dashboard: bool = False):
     """A dask.distributed client for --workers or --scheduler, else None (dask's local threads)."""
     if workers is None and address is None:
         yield None
         return
-    try:
-        import distributed
-    except ImportError:
-        raise Refused("--workers and --scheduler need dask.distributed: "
-                      "pip install \"voxbox[dask]\"") from None
+    distributed = import_distributed()
     _silence()
     with contextlib.ExitStack() as stack:
         if address is None:
-            cluster = stack.enter_context(_local_cluster(distributed, workers))
+            cluster = stack.enter_context(_local_cluster(distributed, workers, dashboard))
             client = stack.enter_context(distributed.Client(cluster))
+            if dashboard:
+                print(f"voxbox: dashboard at {client.dashboard_link}", file=sys.stderr)
         else:
             client = stack.enter_context(_connect(distributed, address))
         yield client

@@ -16,6 +16,12 @@ DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
 MOST_CHUNKS = 10_000
 
 
+# Characters that break a line (as str.splitlines sees it) or act on a terminal: a refusal
+# shows them escaped, so that it stays one line whatever names it quotes.
+_ESCAPED = {c: chr(c).encode("unicode_escape").decode()
+            for c in [*range(0x20), *range(0x7F, 0xA0), 0x2028, 0x2029]}
+
+
 class Refused(Exception):
     """Bad input: reported as one line, exit status 2."""
 
@@ -27,6 +33,10 @@ class Terminated(KeyboardInterrupt):
 def reason(e: BaseException) -> str:
     """An exception as a reason on one line; some libraries raise with an empty message."""
     return " ".join(str(e).split()) or type(e).__name__
+
+
+def one_line(text: str) -> str:
+    return text.translate(_ESCAPED)
 
 
 def is_zarr(path: str) -> bool:

@@ -51,7 +51,7 @@ def denoise_in_memory(args: argparse.Namespace, image, bar) -> Tuple[str, dict]:
     """Denoises IN into OUT; returns the summary line and what the sidecar records."""
     shape = volume_shape(image.shape)
     series = len(shape) == 4
-    mask = read_mask(args.mask, image, shape[:3]) if args.mask else None
+    mask = read_mask(args.mask, image, shape[:3]) if args.mask is not None else None
     output = NiftiOutput(args.output, image, image.affine, image.shape, args.dtype,
                          descrip=f"voxbox {routine(args)}")
     data = read_data(args.input, image)

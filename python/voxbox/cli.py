@@ -18,6 +18,7 @@ and renamed only when complete, so a failed run leaves no output.
 from __future__ import annotations
 
 import argparse
+import functools
 import os
 import signal
 import sys
@@ -26,9 +27,10 @@ from typing import List, Optional
 
 from . import __version__
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EXIT_INTERRUPTED, EXIT_TERMINATED,
-                          Refused, Terminated, is_zarr, nifti_suffix, routine)
+                          Refused, Terminated, one_line, routine)
 from ._cli_memory import denoise_in_memory
 from ._cli_nifti import open_nifti
+from ._cli_options import check_options, is_chunked
 from ._cli_paths import check_output
 from ._cli_sidecar import Sidecar, sha256
 from ._errors import VoxboxError
@@ -40,6 +42,7 @@ class _Parser(argparse.ArgumentParser):
         raise Refused(message)
 
 
+@functools.lru_cache(maxsize=None)  # built once: parsing leaves it as it was
 def build_parser() -> argparse.ArgumentParser:
     parser = _Parser(prog="python3 -m voxbox",
                      description="voxbox on NIfTI volumes. Arrays follow the file's voxel axes.")
@@ -112,13 +115,28 @@ def build_parser() -> argparse.ArgumentParser:
                           f"{DEFAULT_CHUNK} with --workers or --scheduler, or a Zarr input's "
                           f"own); chunks thinner than the halo are merged; at most "
                           f"{MOST_CHUNKS} chunks")
-    big.add_argument("--workers", type=int, metavar="N",
-                     help="start a local dask.distributed cluster of N worker processes (on "
-                          "127.0.0.1 only, no dashboard)")
-    big.add_argument("--scheduler", metavar="ADDRESS",
-                     help="run on a running dask.distributed cluster, e.g. tcp://10.0.0.5:8786 "
-                          "(refused if it does not answer within 5 s)")
+    where = big.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="start a local dask.distributed cluster of N worker processes (on "
+                            "127.0.0.1 only, no dashboard unless --dashboard)")
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="run on a running dask.distributed cluster, e.g. tcp://10.0.0.5:8786 "
+                            "(refused if it does not answer within 5 s)")
+    big.add_argument("--dashboard", action="store_true",
+                     help="with --workers: the local cluster serves dask's dashboard on 127.0.0.1 "
+                          "(a free port; its link is printed on stderr); needs bokeh")
     return parser
+
+
+def options(argv: Optional[List[str]] = None) -> argparse.Namespace:
+    """The command line's options, parsed and checked; reads no file.
+
+    Raises Refused for options no input could make work (argparse's refusals included),
+    VoxboxError for radii or sigma the routine refuses, SystemExit(0) after --help.
+    """
+    args = build_parser().parse_args(argv)
+    check_options(args)
+    return args
 
 
 class ProgressBar:
@@ -146,17 +164,8 @@ class ProgressBar:
 
 
 def denoise(args: argparse.Namespace) -> str:
-    if not is_zarr(args.output):
-        nifti_suffix(args.output)
-    if args.method == "local" and args.sigma is not None:
-        raise Refused("--sigma applies to --method blockwise only")
-    if args.sigma_per_volume and (args.method != "blockwise" or args.sigma is not None):
-        raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
-    chunked = (args.chunks or args.workers is not None or args.scheduler
-               or is_zarr(args.input) or is_zarr(args.output))
-    if chunked and args.method == "blockwise" and args.sigma is None:
-        raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
-                      "on whole volumes only)")
+    """Denoises IN into OUT for checked options (see options); returns the summary line."""
+    chunked = is_chunked(args)
     if not chunked:
         image = open_nifti(args.input, series=True)
         check_output(args.input, args.output)
@@ -183,9 +192,15 @@ def _record(args: argparse.Namespace, extra: dict) -> dict:
                   "rician": args.rician, **extra, "dtype": args.dtype}
     record = {"voxbox_version": __version__, "routine": routine(args), "parameters": parameters,
               "input": {"name": os.path.basename(args.input.rstrip("/")), "sha256": sha256(args.input)}}
-    if args.mask:
+    if args.mask is not None:
         record["mask"] = {"name": os.path.basename(args.mask), "sha256": sha256(args.mask)}
     return record
+
+
+def error_line(e: Exception) -> str:
+    """What a refusal prints on stderr: one line, the routine's identifier after its message."""
+    text = f"{e} ({e.identifier})" if isinstance(e, VoxboxError) else str(e)
+    return one_line(f"voxbox: error: {text}")
 
 
 def _terminate(signum, frame):
@@ -196,18 +211,15 @@ def main(argv: Optional[List[str]] = None) -> int:
     # SIGTERM stops a run as Ctrl-C does: temporaries removed, no traceback.
     previous = signal.signal(signal.SIGTERM, _terminate)
     try:
-        args = build_parser().parse_args(argv)
+        args = options(argv)
         try:
             import nibabel  # noqa: F401
         except ImportError:
             raise Refused("reading NIfTI needs nibabel: pip install \"voxbox[nifti]\"") from None
         print(denoise(args))
         return 0
-    except Refused as e:
-        print(f"voxbox: error: {e}", file=sys.stderr)
-        return EXIT_BAD_INPUT
-    except VoxboxError as e:
-        print(f"voxbox: error: {e} ({e.identifier})", file=sys.stderr)
+    except (Refused, VoxboxError) as e:
+        print(error_line(e), file=sys.stderr)
         return EXIT_BAD_INPUT
     except Terminated:
         print("\nvoxbox: terminated", file=sys.stderr)

@@ -2,13 +2,12 @@
 
 from __future__ import annotations
 
-from typing import Optional, Tuple
+from typing import Tuple
 
 import dask.array as da
 import numpy as np
 
 from .. import eigpairfield as _eigpairfield
-from .._arguments import octave_extents
 from ._lazy import as_float64, check
 
 

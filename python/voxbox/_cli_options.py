@@ -1,0 +1,103 @@
+"""The command line's options, checked before any file is opened.
+
+check_options refuses what the options alone rule out: options that exclude
+each other, names a run cannot read or write by their form, --chunks that is
+no chunk size, --workers below 1, a --scheduler address that names no host
+and port, a --dashboard that cannot be served, Zarr output of an integer
+type, and radii, sigma and noise model the routine refuses. The routine's
+own checks judge the last on an empty stand-in for the volume; what depends
+on the volume's extents (the largest block) waits for the volume. Nothing
+is read, written or connected to, so a call takes microseconds.
+"""
+
+from __future__ import annotations
+
+import argparse
+from typing import Tuple
+
+import numpy as np
+
+from . import _core
+from ._arguments import describe
+from ._cli_cluster import check_address, check_dashboard, import_distributed
+from ._cli_common import Refused, is_zarr, nifti_suffix, routine
+
+# The volume as the routine's checks see an empty one: class, complexity, sparsity, extents, data.
+_NO_VOLUME = ("double", False, False, (0, 0), None)
+
+
+def is_chunked(args: argparse.Namespace) -> bool:
+    """Whether the run goes chunk by chunk through voxbox.dask."""
+    return (args.chunks is not None or args.workers is not None or args.scheduler is not None
+            or is_zarr(args.input) or is_zarr(args.output))
+
+
+def parse_chunks(text: str) -> Tuple[int, ...]:
+    try:
+        chunks = tuple(int(c) for c in text.split(","))
+    except ValueError:
+        raise Refused(f"--chunks {text}: give one size or three, e.g. 64 or 64,64,32") from None
+    if len(chunks) not in (1, 3) or min(chunks) < 1:
+        raise Refused(f"--chunks {text}: give one size or three, each at least 1")
+    return chunks * 3 if len(chunks) == 1 else chunks
+
+
+def check_zarr_dtype(path: str, dtype: str) -> None:
+    if np.dtype(dtype).kind != "f":
+        raise Refused(f"{path}: Zarr output is float32 or float64, not {dtype}")
+
+
+def _check_names(args: argparse.Namespace) -> None:
+    for name, path in (("IN", args.input), ("OUT", args.output)):
+        if not isinstance(path, str):  # argparse of Python 3.11 reads a second "--" as []
+            raise Refused(f"argument {name}: give a file name (a lone -- ends the options, once)")
+    for path in (args.input, args.output, args.mask):
+        if path is not None and "\0" in path:  # no file has such a name
+            raise Refused(f"{path}: a file name cannot hold a NUL character")
+    if is_zarr(args.output):
+        check_zarr_dtype(args.output, args.dtype)
+    else:
+        nifti_suffix(args.output)
+
+
+def _check_parameters(args: argparse.Namespace) -> None:
+    """The routine's checks of the radii, sigma (a stand-in when it is to be estimated) and
+    noise model."""
+    values = [args.search_radius, args.block_radius, args.rician]
+    if args.method == "blockwise":
+        values.insert(2, 1.0 if args.sigma is None else args.sigma)
+    _core.check_call(routine(args), [_NO_VOLUME] + [describe(v) for v in values])
+
+
+def _check_cluster(args: argparse.Namespace) -> None:
+    if args.dashboard and args.workers is None:
+        raise Refused("--dashboard applies to --workers only" + (
+            ": the cluster of --scheduler runs elsewhere, with a dashboard of its own if any"
+            if args.scheduler is not None else ""))
+    if args.workers is not None and args.workers < 1:
+        raise Refused("--workers needs at least 1 worker")
+    if args.workers is not None or args.scheduler is not None:
+        import_distributed()
+    if args.scheduler is not None:
+        check_address(args.scheduler)
+    if args.dashboard:
+        check_dashboard()
+
+
+def check_options(args: argparse.Namespace) -> None:
+    """Refuses options that no input could make work; reads no file."""
+    _check_names(args)
+    if args.method == "local" and args.sigma is not None:
+        raise Refused("--sigma applies to --method blockwise only")
+    if args.sigma_per_volume and (args.method != "blockwise" or args.sigma is not None):
+        raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
+    chunked = is_chunked(args)
+    if args.mask is not None and is_zarr(args.input):
+        raise Refused("--mask applies to NIfTI input")
+    if chunked and args.method == "blockwise" and args.sigma is None:
+        raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
+                      "on whole volumes only)")
+    if args.chunks is not None:
+        parse_chunks(args.chunks)
+    _check_parameters(args)
+    _check_cluster(args)
