@@ -31,7 +31,7 @@ def folder(tmp_path, rng):
     v = (100 + 8 * rng.standard_normal((12, 10, 6))).astype(np.float32)
     _save(tmp_path / "in.nii.gz", v)
     _save(tmp_path / "in.nii", v)
-    _save(tmp_path / "many.nii", np.ones((30, 30, 12), np.float32))
+    _save(tmp_path / "many.nii", np.ones((40, 40, 32), np.float32))
     _save(tmp_path / "complex.nii", v.astype(np.complex64))
     with_nan = v.copy()
     with_nan[3, 4, 5] = np.nan

@@ -11,9 +11,10 @@ NIFTI_SUFFIXES = (".nii.gz", ".nii")
 ZARR_SUFFIX = ".zarr"
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
 DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
-# Every chunk is a task of the graph, built and optimised in this process before the run,
-# at a cost that grows faster than the chunk count: beyond this the plan alone takes long.
-MOST_CHUNKS = 10_000
+# Every chunk is a task of the graph (with the slices of its neighbours), built and
+# optimised in this process before the run: about 3.5 ms and 70 kB a chunk, so that this
+# many take about three minutes and 3.5 GB. A 10^11-voxel volume in 128^3 chunks fits.
+MOST_CHUNKS = 50_000
 
 
 # Characters that break a line (as str.splitlines sees it) or act on a terminal: a refusal
