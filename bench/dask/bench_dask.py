@@ -41,6 +41,8 @@ def main():
     parser.add_argument("--search-radius", type=int, default=3)
     parser.add_argument("--block-radius", type=int, default=1)
     parser.add_argument("--repeat", type=int, default=2)
+    parser.add_argument("--workers", type=int, nargs="+", default=[1, 2],
+                        help="worker counts of the clusters to run on (default 1 2)")
     args = parser.parse_args()
     rng = np.random.default_rng(0)
     n, v, f = args.size, args.search_radius, args.block_radius
@@ -48,12 +50,13 @@ def main():
     volume = np.asfortranarray(np.where(x < n // 2, 60.0, 100.0) + 8 * rng.standard_normal((n, n, n)))
     routines = [("voldenoise", (v, f, 8.0)), ("voldenoise_local", (v, f, True))]
     print(f"volume {n}^3, chunks {args.chunk}^3, v={v}, f={f}; best of {args.repeat}")
-    print(f"{'routine':18}{'in memory':>11}{'1 worker':>10}{'2 workers':>11}"
-          f"{'2w / mem':>10}{'1w / 2w':>9}{'ns/voxel (2w)':>15}")
+    print(f"{'routine':18}{'in memory':>11}" + "".join(f"{f'{w} workers':>11}" for w in args.workers)
+          + "".join(f"{f'{w}w / mem':>10}" for w in args.workers)
+          + f"{f'ns/voxel ({args.workers[-1]}w)':>15}")
     eager = {name: best(lambda: getattr(voxbox, name)(volume, *a), args.repeat)
              for name, a in routines}
     lazy = {}
-    for workers in (1, 2):
+    for workers in args.workers:
         with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                       dashboard_address=None) as cluster, \
                 distributed.Client(cluster) as client:
@@ -70,9 +73,9 @@ def main():
                 assert np.array_equal(out.view(np.uint64), eager[name][1].view(np.uint64)), name
                 lazy[name, workers] = seconds
     for name, _ in routines:
-        mem, one, two = eager[name][0], lazy[name, 1], lazy[name, 2]
-        print(f"{name:18}{mem:10.2f}s{one:9.2f}s{two:10.2f}s{two / mem:10.2f}{one / two:9.2f}"
-              f"{two / n ** 3 * 1e9:15.0f}")
+        mem, times = eager[name][0], [lazy[name, w] for w in args.workers]
+        print(f"{name:18}{mem:10.2f}s" + "".join(f"{t:10.2f}s" for t in times)
+              + "".join(f"{t / mem:10.2f}" for t in times) + f"{times[-1] / n ** 3 * 1e9:15.0f}")
 
 
 if __name__ == "__main__":
