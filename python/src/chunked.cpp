@@ -1,6 +1,8 @@
 #include "chunked.h"
 
 #include "arguments.h"
+#include "interruptible.h"
+#include "routines.h"
 #include "voxbox/checks.h"
 #include "voxbox/denoise.h"
 #include "voxbox/windowsum.h"
@@ -111,25 +113,31 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
-                                double sigma, bool rician) {
+                                double sigma, bool rician, const py::object &progress) {
   const region_call c = read_region(region, origin, whole, box);
   fortran_array out = new_box(c);
   double *o = out.mutable_data();
-  py::gil_scoped_release released;
-  voxbox::voldenoise_region(c.region, c.box, {search_radius, block_radius, sigma, rician}, o);
+  run_interruptible(
+      [&](const voxbox::control *ctl) {
+        voxbox::voldenoise_region(c.region, c.box, {search_radius, block_radius, sigma, rician}, o, ctl);
+      },
+      denoise_work(c.region.view, search_radius, block_radius), progress);
   return out;
 }
 
 fortran_array voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
                                       const py::tuple &whole, const py::tuple &box,
                                       std::int32_t search_radius, std::int32_t block_radius,
-                                      bool rician, double volume_max) {
+                                      bool rician, double volume_max, const py::object &progress) {
   const region_call c = read_region(region, origin, whole, box);
   fortran_array out = new_box(c);
   double *o = out.mutable_data();
-  py::gil_scoped_release released;
-  voxbox::voldenoise_local_region(c.region, c.box, {search_radius, block_radius, rician},
-                                  volume_max, o);
+  run_interruptible(
+      [&](const voxbox::control *ctl) {
+        voxbox::voldenoise_local_region(c.region, c.box, {search_radius, block_radius, rician},
+                                        volume_max, o, ctl);
+      },
+      denoise_work(c.region.view, search_radius, block_radius), progress);
   return out;
 }
 

@@ -37,14 +37,15 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
 // and its halo (voxbox/denoise.h): region an F-ordered 3-D chunk, origin its
 // first voxel's coordinates in the whole volume (x and y even), whole the
 // whole volume's extents, box (x, y, z, nx, ny, nz). Returns the box.
+// progress and Ctrl-C act as in the whole calls (run_interruptible).
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
-                                double sigma, bool rician);
+                                double sigma, bool rician, const py::object &progress);
 fortran_array voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
                                       const py::tuple &whole, const py::tuple &box,
                                       std::int32_t search_radius, std::int32_t block_radius,
-                                      bool rician, double volume_max);
+                                      bool rician, double volume_max, const py::object &progress);
 
 }  // namespace voxbox_python
 

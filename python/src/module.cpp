@@ -54,6 +54,11 @@ PYBIND11_MODULE(_core, m) {
   m.def("check_call", &voxbox_python::check_call);
   m.def("windowsum_pass", &voxbox_python::windowsum_pass);
   m.def("denoise_halo", &voxbox_python::denoise_halo);
-  m.def("voldenoise_region", &voxbox_python::voldenoise_region);
-  m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region);
+  m.def("voldenoise_region", &voxbox_python::voldenoise_region, py::arg("region"), py::arg("origin"),
+        py::arg("whole"), py::arg("box"), py::arg("search_radius"), py::arg("block_radius"),
+        py::arg("sigma"), py::arg("rician"), py::arg("progress") = py::none());
+  m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region, py::arg("region"),
+        py::arg("origin"), py::arg("whole"), py::arg("box"), py::arg("search_radius"),
+        py::arg("block_radius"), py::arg("rician"), py::arg("volume_max"),
+        py::arg("progress") = py::none());
 }

@@ -42,12 +42,12 @@ double block_count(const voxbox::block_grid &g) { return double(g.p[0]) * double
 
 double block_elements(const voxbox::block_grid &g) { return double(g.b[0]) * double(g.b[1]) * double(g.b[2]); }
 
+}  // namespace
+
 double denoise_work(const voxbox::volume_view &v, std::int32_t search_radius, std::int32_t block_radius) {
   const double search = 2.0 * search_radius + 1, block = 2.0 * block_radius + 1;
   return double(v.nx) * double(v.ny) * double(v.nz) * search * search * search * block * block * block;
 }
-
-}  // namespace
 
 py::object patchgather(const py::sequence &values, const py::object &progress) {
   const char *routine = "patchgather";

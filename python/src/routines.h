@@ -6,6 +6,10 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+
+#include "voxbox/denoise.h"
+
 namespace voxbox_python {
 
 namespace py = pybind11;
@@ -21,6 +25,10 @@ py::object windowsum(const py::sequence &values, const py::object &progress);
 py::object eigpairfield(const py::sequence &values, const py::object &progress);
 py::object voldenoise(const py::sequence &values, const py::object &progress);
 py::object voldenoise_local(const py::sequence &values, const py::object &progress);
+
+// Elementary steps of a denoiser's call on a volume, roughly, to tell a short
+// call from a long one (run_interruptible).
+double denoise_work(const voxbox::volume_view &v, std::int32_t search_radius, std::int32_t block_radius);
 
 }  // namespace voxbox_python
 

@@ -33,10 +33,11 @@ CHILD = textwrap.dedent("""
 
 @pytest.mark.parametrize("call", [
     "voxbox.voldenoise_local(volume, 5, 1, True)",
+    "voxbox.voldenoise(volume, 5, 1, 9.0, mask=volume > 55)",
     "voxbox.denoise_series(np.stack([volume] * 4, axis=-1), 'local', rician=True)",
     "voxbox.eigpairfield(*rotation, cap=1e12, tolerance=0)",
     "voxbox.eigpairfield(*[np.tile(a, (1000, 1000)) for a in rotation], cap=1e4, tolerance=0)",
-], ids=["voldenoise_local", "denoise_series", "eigpairfield one element", "eigpairfield 1000x1000"])
+], ids=["voldenoise_local", "voldenoise in a mask", "denoise_series", "eigpairfield one element", "eigpairfield 1000x1000"])
 def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
     child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True)
     try:
@@ -56,6 +57,7 @@ def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
 @pytest.mark.parametrize("call", [
     lambda v, p: voxbox.voldenoise(v, 2, 1, 5.0, progress=p),
     lambda v, p: voxbox.voldenoise_local(v, 2, 1, True, progress=p),
+    lambda v, p: voxbox.voldenoise_local(v, 2, 1, True, progress=p, mask=v > 100),
 ])
 def test_progress_rises_to_one_once_and_leaves_the_bits_alone(rng, call):
     volume = 100 + 5 * rng.standard_normal((40, 40, 24))

@@ -57,7 +57,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         Called with the share of the work done (above 0, up to 1) about every
         50 ms while the call runs, and with 1.0 once when it completes, on
         the calling thread. An exception it raises stops the call. With a
-        mask, called after each of the (up to 8) slabs of the mask's box.
+        mask, the same for the call on the mask's box.
 
     Returns
     -------
@@ -78,8 +78,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     VoxboxMemoryError
         ``voldenoise:outOfMemory``.
     KeyboardInterrupt
-        Ctrl-C stops the call within about 50 ms (with a mask, at the end of
-        the slab being computed); nothing is returned.
+        Ctrl-C stops the call within about 50 ms; nothing is returned.
 
     Notes
     -----
@@ -159,7 +158,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         Called with the share of the work done (above 0, up to 1) about every
         50 ms while the call runs, and with 1.0 once when it completes, on
         the calling thread. An exception it raises stops the call. With a
-        mask, called after each of the (up to 8) slabs of the mask's box.
+        mask, the same for the call on the mask's box.
 
     Returns
     -------
@@ -180,8 +179,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
     KeyboardInterrupt
-        Ctrl-C stops the call within about 50 ms (with a mask, at the end of
-        the slab being computed); nothing is returned.
+        Ctrl-C stops the call within about 50 ms; nothing is returned.
 
     Notes
     -----
