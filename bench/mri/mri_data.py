@@ -11,6 +11,15 @@ import numpy as np
 from scipy import ndimage
 
 T1_PATH = "/usr/share/mricron/templates/ch2.nii.gz"
+# The same head with everything but the brain set to 0, on the same grid
+BRAIN_PATH = "/usr/share/mricron/templates/ch2bet.nii.gz"
+
+
+def _read(path):
+    if not os.path.exists(path):
+        raise SystemExit(f"{path} is missing: run `bash scripts/install.sh --data` (Debian's mricron-data)")
+    import nibabel as nib
+    return np.asanyarray(nib.load(path).dataobj)
 
 
 def load_head(path=T1_PATH):
@@ -19,10 +28,12 @@ def load_head(path=T1_PATH):
     The scale matters: the denoisers leave centres whose local mean or variance is not
     above 1e-5 unfiltered, so data squeezed into [0, 1] would pass through almost untouched.
     """
-    if not os.path.exists(path):
-        raise SystemExit(f"{path} is missing: run `bash scripts/install.sh --data` (Debian's mricron-data)")
-    import nibabel as nib
-    return np.asfortranarray(np.asanyarray(nib.load(path).dataobj), dtype=np.float64)
+    return np.asfortranarray(_read(path), dtype=np.float64)
+
+
+def brain_mask(path=BRAIN_PATH):
+    """The brain: the nonzero voxels of the skull-stripped copy of the head (Fortran order)."""
+    return np.asfortranarray(_read(path) != 0)
 
 
 def head_mask(clean):

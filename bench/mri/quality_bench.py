@@ -1,19 +1,28 @@
-"""Denoising quality and time on a real T1 head with Rician noise: voxbox against scikit-image.
+"""Denoising quality and time on a real T1 head with Rician noise: voxbox against its peers.
 
     build/venv/bin/python bench/mri/quality_bench.py [--crop X Y Z | --full] [--levels 1 3 5 7 9]
-                                                     [--h-factor 0.8] [--plot PNG]
+                                                     [--methods KEY ...] [--h-factor 0.8]
+                                                     [--table TXT] [--plot PNG]
 
 Adds Rician noise of each level (percent of the head's maximum, fixed seed) to a central crop of
-the head (default 144 x 144 x 32, which takes in some air; --full: the whole 181 x 217 x 181 head,
-about 8x the work), runs every method of methods.py once and prints one table: PSNR and SSIM
-inside the head, the mean of the air around it (0 in the clean volume), the wall-clock and CPU
-time of the call, and for our denoisers the faster scikit-image variant's times over ours. Writes
-PSNR and SSIM against the noise level to build/bench/mri_quality.png. A benchmark, not a test:
-nothing is asserted.
+the head and runs every method of methods.py (or those --methods names) once on the same crop:
+ours, scikit-image's non-local means, BM4D, ITK's patch-based denoiser and a Gaussian filter. Prints
+one table: PSNR and SSIM inside the head, the mean of the air around it (0 in the clean volume), the
+wall-clock and CPU time of the call, and for our denoisers the time of the level's best peer (highest
+PSNR) over ours. --table also writes that report to a file (the format
+docs/benchmarks/plot_mri_quality.py reads). Writes PSNR and SSIM against the noise level to
+build/bench/mri_quality.png. A benchmark, not a test: nothing is asserted.
+
+The default crop, 181 x 24 x 12, is a bar through the middle of the head from air to air (52 128
+voxels, 3 034 of them air): ITK's denoiser takes about 2.3 ms a voxel and BM4D 0.3 ms (wall clock,
+2 free cores), so the 5 levels of every method take about 12 minutes on 2 free cores, most of it
+ITK's. --full (the whole 181 x 217 x 181 head) would keep ITK busy for about 4.5 hours a level and
+BM4D for 40 minutes: leave them out with --methods.
 """
 
 import argparse
 import datetime
+import importlib.util
 import os
 import sys
 import time
@@ -26,15 +35,32 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import mri_data  # noqa: E402
 from methods import BLOCK_RADIUS, H_FACTOR, SEARCH_RADIUS, methods  # noqa: E402
 
+DEFAULT_CROP = [181, 24, 12]
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
 def timed(run, *args):
     """The result, the wall-clock seconds and the process's CPU seconds (every thread) of one call."""
-    wall, cpu = time.perf_counter(), os.times()
+    wall, cpu = time.perf_counter(), time.process_time()
     result = run(*args)
-    after = os.times()
-    return result, time.perf_counter() - wall, (after.user - cpu.user) + (after.system - cpu.system)
+    return result, time.perf_counter() - wall, time.process_time() - cpu
+
+
+def times(theirs, ours):
+    """theirs / ours to one decimal, or none from 100 on (the column's width); "-" when ours took
+    no measurable time."""
+    if ours == 0:
+        return "-"
+    return f"{theirs / ours:.1f}" if theirs < 100 * ours else f"{theirs / ours:.0f}"
+
+
+def write_text(path, text):
+    """The file whole or not at all: written beside it, then renamed over it."""
+    partial = path + ".partial"
+    with open(partial, "w") as out:
+        out.write(text)
+    os.replace(partial, path)
 
 
 def row(level, name, scores, wall="", cpu="", ratio=""):
@@ -67,16 +93,29 @@ def plot(path, levels, table, title):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     size = parser.add_mutually_exclusive_group()
-    size.add_argument("--crop", type=int, nargs=3, default=[144, 144, 32], metavar=("X", "Y", "Z"),
-                      help="extents of the central crop (default 144 144 32: some air around the head)")
+    size.add_argument("--crop", type=int, nargs=3, default=DEFAULT_CROP, metavar=("X", "Y", "Z"),
+                      help=f"extents of the central crop (default {' '.join(map(str, DEFAULT_CROP))}: from air to air)")
     size.add_argument("--full", action="store_true", help="the whole head instead of a crop")
     parser.add_argument("--levels", type=float, nargs="+", default=[1, 3, 5, 7, 9],
                         help="noise levels in percent of the maximum (default 1 3 5 7 9)")
     parser.add_argument("--seed", type=int, default=2024, help="seed of the noise (default 2024)")
+    keys = [m.key for m in methods()]
+    parser.add_argument("--methods", nargs="+", choices=keys, default=keys, metavar="KEY",
+                        help=f"the methods to run (default all: {' '.join(keys)})")
     parser.add_argument("--h-factor", type=float, default=H_FACTOR,
                         help=f"scikit-image's h over its sigma (default {H_FACTOR:g})")
+    parser.add_argument("--table", help="also write the report to this text file")
     parser.add_argument("--plot", default=os.path.join(ROOT, "build", "bench", "mri_quality.png"))
     options = parser.parse_args()
+
+    compared = [m for m in methods(options.h_factor) if m.key in options.methods]
+    for method in compared:
+        missing = [module for module in method.needs if importlib.util.find_spec(module) is None]
+        if missing:
+            parser.error(f"{method.key} needs {', '.join(missing)}, not installed (the bench extra); "
+                         f"leave it out with --methods")
+    if options.table and not os.path.isdir(os.path.dirname(os.path.abspath(options.table))):
+        parser.error(f"--table: the folder of {options.table} does not exist")
 
     head = mri_data.load_head()
     peak = head.max()
@@ -85,15 +124,20 @@ def main():
     if not options.full:
         head, mask, air = (mri_data.central_crop(a, options.crop) for a in (head, mask, air))
     extent = "x".join(map(str, head.shape))
-    print(f"T1 head ch2 (mricron-data), {extent} {'whole' if options.full else 'central crop'}, "
-          f"{mask.sum()} voxels inside the head, {air.sum()} of air; voxbox {voxbox.__version__}")
-    print(f"{datetime.date.today()}, {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at start; "
-          f"search window {2 * SEARCH_RADIUS + 1}^3, block {2 * BLOCK_RADIUS + 1}^3")
-    print(f"{'noise':>5} | {'method':44s} | {'PSNR':>6} | {'SSIM':>6} | {'air':>6} | {'time s':>7} | "
-          f"{'cpu s':>7} | {'sk/this':>11}")
+    report = []
+
+    def say(line):
+        print(line, flush=True)
+        report.append(line)
+
+    say(f"T1 head ch2 (mricron-data), {extent} {'whole' if options.full else 'central crop'}, "
+        f"{mask.sum()} voxels inside the head, {air.sum()} of air; voxbox {voxbox.__version__}")
+    say(f"{datetime.date.today()}, {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at start; "
+        f"search window {2 * SEARCH_RADIUS + 1}^3, block {2 * BLOCK_RADIUS + 1}^3")
+    say(f"{'noise':>5} | {'method':44s} | {'PSNR':>6} | {'SSIM':>6} | {'air':>6} | {'time s':>7} | "
+        f"{'cpu s':>7} | {'best/this':>11}")
 
     table = {"noisy input": ("noisy", [])}
-    compared = methods(options.h_factor)
     table.update({m.name: (m.kind, []) for m in compared})
     for level in options.levels:
         sigma = level / 100 * peak
@@ -104,21 +148,27 @@ def main():
                     float(volume[air].mean()) if air.any() else float("nan"))
 
         table["noisy input"][1].append(scores(noisy))
-        print(row(f"{level:g}%", "noisy input", table["noisy input"][1][-1]))
-        runs = [(m,) + timed(m.run, noisy, sigma) for m in compared]
-        peer = min((wall, cpu) for m, _, wall, cpu in runs if m.kind == "peer")
-        for method, result, wall, cpu in runs:
-            table[method.name][1].append(scores(result))
-            ratio = f"{peer[0] / wall:.1f} / {peer[1] / cpu:.1f}" if method.kind == "ours" else ""
-            print(row("", method.name, table[method.name][1][-1], f"{wall:.2f}", f"{cpu:.2f}", ratio), flush=True)
+        say(row(f"{level:g}%", "noisy input", table["noisy input"][1][-1]))
+        runs = []
+        for method in compared:
+            result, wall, cpu = timed(method.run, noisy, sigma)
+            runs.append((method, scores(result), wall, cpu))
+        # the peer of the highest PSNR at this level: (PSNR, wall, cpu)
+        best = max(((score[0], wall, cpu) for m, score, wall, cpu in runs if m.kind == "peer"), default=None)
+        for method, score, wall, cpu in runs:
+            table[method.name][1].append(score)
+            ratio = f"{times(best[1], wall)} / {times(best[2], cpu)}" if best and method.kind == "ours" else ""
+            say(row("", method.name, score, f"{wall:.2f}", f"{cpu:.2f}", ratio))
 
-    print(f"load average {os.getloadavg()[0]:.1f} at the end. m: the noisy magnitude, s: its sigma, est: "
-          f"scikit-image's estimate of the noise of m^2. air: mean outside the head where the clean volume is 0. "
-          f"sk/this: the faster scikit-image variant's time over ours, wall clock / CPU (all threads).")
+    say(f"load average {os.getloadavg()[0]:.1f} at the end. m: the noisy magnitude, s: its sigma, est: "
+        f"scikit-image's estimate of the noise of m^2. air: mean outside the head where the clean volume is 0. "
+        f"best/this: the time of the level's best peer (highest PSNR) over ours, wall clock / CPU (all threads).")
+    if options.table:
+        write_text(options.table, "\n".join(report) + "\n")
+        print(f"table: {options.table}")
     plot(options.plot, options.levels, table,
          f"Denoising a T1 head ({extent}{'' if options.full else ' central crop'}) with Rician noise")
     print(f"plot: {options.plot}")
-
 
 if __name__ == "__main__":
     main()
