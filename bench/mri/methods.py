@@ -89,8 +89,18 @@ def itk_patch_based(noisy, sigma):
     denoiser.SetNoiseSigma(sigma)
     denoiser.SetNoiseModelFidelityWeight(ITK_FIDELITY)
     # SimpleITK's arrays run z, y, x: the transpose of a Fortran-ordered x, y, z volume, without a copy
-    smoothed = sitk.GetArrayFromImage(denoiser.Execute(sitk.GetImageFromArray(noisy.T))).T
-    return without_rician_bias(smoothed, sigma)
+    image = sitk.GetImageFromArray(noisy.T)
+    try:
+        smoothed = denoiser.Execute(image)
+    except RuntimeError as e:
+        # At low noise the estimation can fail ("probJointEntropy must be > 0.0"): the bandwidth
+        # is then fixed at 2 sigma, the best fixed setting tried above.
+        if "probJointEntropy" not in str(e):
+            raise
+        denoiser.SetKernelBandwidthEstimation(False)
+        denoiser.SetKernelBandwidthSigma(2 * sigma)
+        smoothed = denoiser.Execute(image)
+    return without_rician_bias(sitk.GetArrayFromImage(smoothed).T, sigma)
 
 
 def gaussian(noisy, sigma):

@@ -149,9 +149,13 @@ def main():
 
         table["noisy input"][1].append(scores(noisy))
         say(row(f"{level:g}%", "noisy input", table["noisy input"][1][-1]))
-        runs = []
+        runs, failed = [], []
         for method in compared:
-            result, wall, cpu = timed(method.run, noisy, sigma)
+            try:
+                result, wall, cpu = timed(method.run, noisy, sigma)
+            except Exception as e:  # a peer that gives up at this level: said, not scored
+                failed.append((method, f"{type(e).__name__}: {' '.join(str(e).split())[-80:]}"))
+                continue
             runs.append((method, scores(result), wall, cpu))
         # the peer of the highest PSNR at this level: (PSNR, wall, cpu)
         best = max(((score[0], wall, cpu) for m, score, wall, cpu in runs if m.kind == "peer"), default=None)
@@ -159,6 +163,9 @@ def main():
             table[method.name][1].append(score)
             ratio = f"{times(best[1], wall)} / {times(best[2], cpu)}" if best and method.kind == "ours" else ""
             say(row("", method.name, score, f"{wall:.2f}", f"{cpu:.2f}", ratio))
+        for method, reason in failed:
+            table[method.name][1].append((float("nan"),) * 3)
+            say(f"{'':>5} | {method.name:44s} | failed: {reason}")
 
     say(f"load average {os.getloadavg()[0]:.1f} at the end. m: the noisy magnitude, s: its sigma, est: "
         f"scikit-image's estimate of the noise of m^2. air: mean outside the head where the clean volume is 0. "

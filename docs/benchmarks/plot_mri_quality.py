@@ -21,7 +21,7 @@ def read_run(path):
         if len(cells) != 8:
             continue
         level = float(cells[0].rstrip("%")) if cells[0] else level
-        if cells[6]:
+        if cells[6] and cells[2] != "nan":  # a peer that returned no number at a level is left out
             runs.setdefault(cells[1], []).append((level, float(cells[2]), float(cells[6])))
     return extent, date, runs
 

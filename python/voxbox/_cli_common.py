@@ -12,8 +12,9 @@ ZARR_SUFFIX = ".zarr"
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
 DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
 # Every chunk is a task of the graph (with the slices of its neighbours), built and
-# optimised in this process before the run: about 3.5 ms and 70 kB a chunk, so that this
-# many take about three minutes and 3.5 GB. A 10^11-voxel volume in 128^3 chunks fits.
+# optimised in this process before the run: about 4 ms and 70 kB a chunk at 27,000 chunks
+# (dask's optimisation grows a little faster than the count), so that this many take about
+# five minutes and 3.5 GB. A 10^11-voxel volume in 128^3 chunks fits.
 MOST_CHUNKS = 50_000
 
 
