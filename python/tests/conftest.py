@@ -27,3 +27,11 @@ def toolbox():
 def bits(a):
     """An array's float64 bits in Fortran order, for comparisons that tell -0 from 0 and NaNs apart."""
     return np.asfortranarray(a, dtype=np.float64).ravel(order="F").view(np.uint64)
+
+
+def ctrl_c_as_in_a_terminal():
+    """For Popen's preexec_fn: SIGINT back to its default in the child, so that Python turns it
+    into KeyboardInterrupt even when this run was started with SIGINT ignored (in the background
+    of a script, or under nohup)."""
+    import signal
+    signal.signal(signal.SIGINT, signal.SIG_DFL)

@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import voxbox
+from conftest import ctrl_c_as_in_a_terminal
 
 nib = pytest.importorskip("nibabel")
 
@@ -186,7 +187,7 @@ def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
     nib.save(nib.Nifti1Image((50 + 10 * rng.random((128, 128, 96))).astype(np.float32), AFFINE), path)
     out = tmp_path / "out.nii.gz"
     child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), "--rician"],
-                             stderr=subprocess.PIPE, text=True)
+                             stderr=subprocess.PIPE, text=True, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         time.sleep(3)
         child.send_signal(signal.SIGINT)

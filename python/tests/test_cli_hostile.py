@@ -18,6 +18,7 @@ nib = pytest.importorskip("nibabel")
 zarr = pytest.importorskip("zarr")
 pytest.importorskip("dask")
 
+from conftest import ctrl_c_as_in_a_terminal  # noqa: E402
 from test_cli import run_cli  # noqa: E402
 
 
@@ -190,7 +191,7 @@ def _stopped(tmp_path, rng, args, signum, group=False):
     _save(path, (50 + 10 * rng.random((128, 128, 96))).astype(np.float32))
     child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), *args, "--rician",
                               "--quiet"], cwd=tmp_path, stderr=subprocess.PIPE, text=True,
-                             start_new_session=group)
+                             start_new_session=group, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         time.sleep(8 if group else 3)
         (os.killpg if group else os.kill)(child.pid, signum)

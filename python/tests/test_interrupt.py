@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import voxbox
-from conftest import bits
+from conftest import bits, ctrl_c_as_in_a_terminal
 
 CHILD = textwrap.dedent("""
     import sys, time
@@ -39,7 +39,8 @@ CHILD = textwrap.dedent("""
     "voxbox.eigpairfield(*[np.tile(a, (1000, 1000)) for a in rotation], cap=1e4, tolerance=0)",
 ], ids=["voldenoise_local", "voldenoise in a mask", "denoise_series", "eigpairfield one element", "eigpairfield 1000x1000"])
 def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
-    child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True)
+    child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True,
+                             preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         assert child.stdout.readline().strip() == "started"
         time.sleep(2)
