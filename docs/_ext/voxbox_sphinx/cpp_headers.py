@@ -8,7 +8,7 @@ trailing comments, shown as code.
 
 from docutils.parsers.rst import Directive
 
-from .nodes_util import ROOT, code, paragraphs, section
+from .nodes_util import ROOT, code, headed_block, paragraphs
 
 HEADERS = ROOT / "include" / "voxbox"
 SKIPPED = ("#ifndef", "#define", "#endif", "#include", "namespace ", "}  // namespace")
@@ -60,5 +60,5 @@ class CppHeaders(Directive):
                 if declarations:
                     body.append(code(declarations, "cpp"))
                 body.extend(paragraphs(comment))
-            result.append(section(document, f"voxbox/{path.name}", *body))
+            result.append(headed_block(document, f"voxbox/{path.name}", *body))
         return result

@@ -7,8 +7,8 @@ from docutils import nodes
 ROOT = Path(__file__).resolve().parents[3]  # docs/_ext/voxbox_sphinx -> the source tree
 
 
-def section(document, title, *children):
-    """A titled page heading whose anchor is made from its title, registered with the document."""
+def headed_block(document, title, *children):
+    """Children under a heading; the heading text names the link target noted on the document."""
     node = nodes.section("", nodes.title(title, title), *children)
     node["names"].append(nodes.fully_normalize_name(title))
     document.note_implicit_target(node, node)

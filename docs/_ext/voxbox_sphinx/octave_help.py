@@ -9,7 +9,7 @@ import re
 
 from docutils.parsers.rst import Directive
 
-from .nodes_util import ROOT, code, paragraphs, section
+from .nodes_util import ROOT, code, headed_block, paragraphs
 
 TOOLBOX = ROOT / "toolbox"
 
@@ -48,5 +48,5 @@ class OctaveHelp(Directive):
             text = help_text(path)
             first, _, rest = text.partition("\n")
             summary = first.split(None, 1)[1].strip()  # "WINDOWSUM  Sum of ..." -> "Sum of ..."
-            result.append(section(document, name, *paragraphs(summary), code(rest.strip("\n"), "text")))
+            result.append(headed_block(document, name, *paragraphs(summary), code(rest.strip("\n"), "text")))
         return result
