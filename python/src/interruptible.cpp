@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "call_runner.h"
 
@@ -38,9 +39,13 @@ class without_gil {
   PyThreadState *state_;
 };
 
+// The scopes this thread is inside, innermost last.
+thread_local std::vector<const stop_scope *> entered_scopes;
+
 // What the runner and the waiting thread share.
 struct shared_state {
   std::atomic<bool> cancel{false};
+  const stop_scope *scope = nullptr;
   std::atomic<double> share{0.0};
   std::mutex mutex;
   std::condition_variable ended;
@@ -52,7 +57,31 @@ void record_progress(void *context, double share) {
   static_cast<shared_state *>(context)->share.store(share, std::memory_order_relaxed);
 }
 
+bool scope_stopped(void *context) { return static_cast<shared_state *>(context)->scope->stopped(); }
+
+[[noreturn]] void raise_keyboard_interrupt() {
+  PyErr_SetNone(PyExc_KeyboardInterrupt);
+  throw py::error_already_set();
+}
+
 }  // namespace
+
+void stop_scope::enter() { entered_scopes.push_back(this); }
+
+void stop_scope::exit() {
+  // Scopes are left in the order they were entered; a stray exit leaves the rest alone.
+  if (!entered_scopes.empty() && entered_scopes.back() == this) entered_scopes.pop_back();
+}
+
+void bind_stop_scope(py::module_ &m, const char *name) {
+  py::class_<stop_scope>(m, name, "Stops the long calls made inside it (with), from any thread.")
+      .def(py::init<>())
+      .def("__enter__", [](stop_scope &s) -> stop_scope & { s.enter(); return s; },
+           py::return_value_policy::reference)
+      .def("__exit__", [](stop_scope &s, const py::args &) { s.exit(); })
+      .def("stop", &stop_scope::stop)
+      .def_property_readonly("stopped", &stop_scope::stopped);
+}
 
 void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
                        const py::object &progress) {
@@ -61,6 +90,11 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
   control.cancel = &state.cancel;
   control.context = &state;
   if (!progress.is_none()) control.progress = record_progress;
+  if (!entered_scopes.empty()) {
+    state.scope = entered_scopes.back();
+    if (state.scope->stopped()) raise_keyboard_interrupt();
+    control.stop = scope_stopped;
+  }
 
   double shown = 0.0;
   auto show = [&](double share) {
@@ -102,6 +136,7 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
     if (done) break;
     try {
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (state.scope != nullptr && state.scope->stopped()) raise_keyboard_interrupt();
       show(state.share.load(std::memory_order_relaxed));
     } catch (...) {
       state.cancel.store(true, std::memory_order_relaxed);
@@ -109,6 +144,8 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
       throw;
     }
   }
+  // A short call, run here, that its scope stopped.
+  if (state.error && state.scope != nullptr && state.scope->stopped()) raise_keyboard_interrupt();
   if (state.error) std::rethrow_exception(state.error);
   show(state.share.load(std::memory_order_relaxed));
 }

@@ -9,6 +9,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <atomic>
 #include <functional>
 
 #include "voxbox/control.h"
@@ -25,9 +26,29 @@ constexpr double short_call_work = 1 << 18;
 // elementary steps; progress is None or a callable taking the share done
 // (0 < share <= 1), called on the calling thread with the GIL, never
 // decreasing, 1.0 once when the call completes. An exception of compute is
-// rethrown here; one of progress stops the call and goes on.
+// rethrown here; one of progress stops the call and goes on. A call made
+// inside a stop_scope that is stopped raises KeyboardInterrupt.
 void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
                        const py::object &progress);
+
+// Ctrl-C for calls on other threads than Python's main one, which never see
+// a signal: the calls a thread makes while inside a scope (a with block;
+// several threads may be inside one scope) stop once stop() is called from
+// any thread, within the library's own check interval, and raise
+// KeyboardInterrupt. Calls started in a stopped scope raise at once.
+class stop_scope {
+ public:
+  void enter();
+  void exit();
+  void stop() { stopped_.store(true, std::memory_order_relaxed); }
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> stopped_{false};
+};
+
+// Adds the class to the module as `name`.
+void bind_stop_scope(py::module_ &m, const char *name);
 
 }  // namespace voxbox_python
 

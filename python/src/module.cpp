@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 
 #include "chunked.h"
+#include "interruptible.h"
 #include "routines.h"
 #include "voxbox/build_info.h"
 #include "voxbox/checks.h"
@@ -48,6 +49,7 @@ PYBIND11_MODULE(_core, m) {
   m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("values"), py::arg("progress") = py::none());
   m.def("voldenoise", &voxbox_python::voldenoise, py::arg("values"), py::arg("progress") = py::none());
   m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("values"), py::arg("progress") = py::none());
+  voxbox_python::bind_stop_scope(m, "StopScope");
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
   // voxbox.dask's entry points.

@@ -5,12 +5,14 @@ import signal
 import subprocess
 import sys
 import textwrap
+import threading
 import time
 
 import numpy as np
 import pytest
 
 import voxbox
+from voxbox import _core
 from conftest import bits, ctrl_c_as_in_a_terminal
 
 CHILD = textwrap.dedent("""
@@ -77,3 +79,28 @@ def test_an_error_in_the_progress_callable_stops_the_call():
 
     with pytest.raises(RuntimeError, match="stop at"):
         voxbox.voldenoise_local(volume, 5, 1, progress=refuse)
+
+
+def test_a_stop_scope_stops_the_calls_made_inside_it_on_other_threads():
+    # Ctrl-C reaches Python's main thread only; calls on other threads answer to a scope.
+    volume = 50 + 10 * np.random.default_rng(2).random((128, 128, 128))
+    scope, seen = _core.StopScope(), []
+
+    def call():
+        try:
+            with scope:
+                voxbox.voldenoise_local(volume, 5, 1, True)
+            seen.append("finished")
+        except KeyboardInterrupt:
+            seen.append("stopped")
+
+    worker = threading.Thread(target=call)
+    worker.start()
+    time.sleep(1)
+    scope.stop()
+    worker.join(timeout=30)
+    assert not worker.is_alive() and seen == ["stopped"]
+    # A call started in a stopped scope does not start; outside it, calls go on.
+    with scope, pytest.raises(KeyboardInterrupt):
+        voxbox.voldenoise_local(volume[:8, :8, :8], 1, 1)
+    assert voxbox.voldenoise_local(volume[:8, :8, :8], 1, 1).shape == (8, 8, 8)

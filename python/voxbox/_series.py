@@ -2,14 +2,13 @@
 
 from __future__ import annotations
 
-import threading
 from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 from typing import Callable, Optional
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _denoise
+from . import _core, _denoise
 from ._errors import VoxboxError, make_error
 
 # The refusals of denoise_series itself, written here once (the routine is pure Python: it
@@ -23,10 +22,6 @@ _MESSAGES = {
     "invalidThreads": "The thread count must be a whole number of at least 1.",
     "invalidOutput": "The output must be a writable float64 array of the series' shape.",
 }
-
-
-class _Stopped(Exception):
-    """Raised from a volume's progress callable to stop its call."""
 
 
 def _refuse(reason: str) -> VoxboxError:
@@ -139,23 +134,21 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     """
     x, axis, sigma, out = _checked(series, method, axis, sigma, threads, out)
     n = x.shape[axis]
-    stop = threading.Event()
-
-    def watch(share: float) -> None:
-        if stop.is_set():
-            raise _Stopped()
+    # Ctrl-C reaches the main thread only: it stops the volumes' calls through the scope.
+    scope = _core.StopScope()
 
     def one(k: int) -> None:
-        if stop.is_set():
+        if scope.stopped:
             return
         where = (slice(None),) * axis + (k,)
         volume = np.asfortranarray(x[where], dtype=np.float64)
-        if method == "blockwise":
-            result = _denoise.voldenoise(volume, search_radius, block_radius, sigma[k], rician,
-                                         mask=mask, progress=watch)
-        else:
-            result = _denoise.voldenoise_local(volume, search_radius, block_radius, rician,
-                                               mask=mask, progress=watch)
+        with scope:
+            if method == "blockwise":
+                result = _denoise.voldenoise(volume, search_radius, block_radius, sigma[k], rician,
+                                             mask=mask)
+            else:
+                result = _denoise.voldenoise_local(volume, search_radius, block_radius, rician,
+                                                   mask=mask)
         out[where] = result
 
     pool = ThreadPoolExecutor(max_workers=min(threads, max(n, 1)))
@@ -168,6 +161,6 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
             if progress is not None:
                 progress((n - len(pending)) / n)
     finally:
-        stop.set()  # volumes still running stop at their next progress report
+        scope.stop()  # volumes still running stop within the library's check interval
         pool.shutdown(wait=True, cancel_futures=True)
     return out

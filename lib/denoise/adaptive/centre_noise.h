@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_mode.h"
 
 namespace voxbox::detail {
@@ -36,9 +37,11 @@ constexpr double centre_not_searched = __builtin_nan("");
 // Writes every recorded value over the in-volume positions of its centre's
 // block (half-size f), centres in ascending slice, row and column. Positions
 // no block reaches keep their value. Shared among threads by lines of the
-// map (line_parts.h), each line receiving its writes in that order.
+// map (line_parts.h), each line receiving its writes in that order; stops
+// early when the call's control asks.
 void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t ny, int32_t nz,
-                     double *noise_map, slab_mode mode = slab_mode::threads);
+                     double *noise_map, slab_mode mode = slab_mode::threads,
+                     call_control *control = nullptr);
 
 }  // namespace voxbox::detail
 

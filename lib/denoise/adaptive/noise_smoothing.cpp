@@ -46,22 +46,22 @@ void smooth_lines(const double *in, double *out, std::int32_t radius, std::int32
 
 // The pass over all count / n lines, shared among threads.
 void smooth_pass(const double *in, double *out, std::int32_t radius, std::int32_t n,
-                 std::ptrdiff_t stride, std::ptrdiff_t count, slab_mode mode) {
+                 std::ptrdiff_t stride, std::ptrdiff_t count, slab_mode mode, call_control *control) {
   run_line_parts(count / n, n, mode,
-                 [&](line_part lines) { smooth_lines(in, out, radius, n, stride, lines); });
+                 [&](line_part lines) { smooth_lines(in, out, radius, n, stride, lines); }, control);
 }
 
 }  // namespace
 
 void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch,
                       std::int32_t radius, std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                      slab_mode mode) {
+                      slab_mode mode, call_control *control) {
   const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(nx) * ny;
   const std::ptrdiff_t count = plane * nz;
   if (count == 0) return;
-  smooth_pass(noise_map, smoothed, radius, nx, 1, count, mode);
-  smooth_pass(smoothed, scratch, radius, ny, nx, count, mode);
-  smooth_pass(scratch, smoothed, radius, nz, plane, count, mode);
+  smooth_pass(noise_map, smoothed, radius, nx, 1, count, mode, control);
+  smooth_pass(smoothed, scratch, radius, ny, nx, count, mode, control);
+  smooth_pass(scratch, smoothed, radius, nz, plane, count, mode, control);
 }
 
 }  // namespace voxbox::detail

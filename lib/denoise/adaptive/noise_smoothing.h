@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_mode.h"
 
 namespace voxbox::detail {
@@ -19,10 +20,12 @@ constexpr std::int32_t noise_smoothing_radius = 5;
 // overlap; scratch needs no particular contents. Window positions outside the
 // volume are reflected as the block distances reflect them, and reflected
 // again while they stay outside, so any extent >= 1 works with any radius.
-// Each pass is shared among threads by lines along its axis (line_parts.h).
+// Each pass is shared among threads by lines along its axis (line_parts.h)
+// and stops early when the call's control asks.
 void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch,
                       std::int32_t radius, std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                      slab_mode mode = slab_mode::threads);
+                      slab_mode mode = slab_mode::threads,
+                      call_control *control = nullptr);
 
 }  // namespace voxbox::detail
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_mode.h"
 
 namespace voxbox::detail {
@@ -18,10 +19,11 @@ double rician_correction_factor(double theta);
 // Overwrites noise_map with the bias 2 * smoothed / xi(mean / sqrt(smoothed))
 // wherever smoothed > 0 (0 where that is NaN); elsewhere noise_map is left as
 // it is (0 there, since the smoothing keeps zeros). Shared among threads by
-// lines (line_parts.h).
+// lines (line_parts.h); stops early when the call's control asks.
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
                      std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                     slab_mode mode = slab_mode::threads);
+                     slab_mode mode = slab_mode::threads,
+                     call_control *control = nullptr);
 
 }  // namespace voxbox::detail
 

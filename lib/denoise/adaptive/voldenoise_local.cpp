@@ -40,8 +40,8 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   // the whole call near 6.5 volumes besides the input.
   work_array mean(count), variance(count);
   double region_max = 0;
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode);
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode, &control);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode, &control);
   control.check();
 
   const region_plan plan = plan_region(region, box, centre_reach(params));
@@ -60,7 +60,7 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
   std::vector<double> bias;
   if (rician) {
     bias.assign(count, 0.0);
-    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode);
+    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode, &control);
     std::vector<double>().swap(centre_noise);
     // The variance map is done with and receives the smoothed map; the
     // output serves as the scratch volume when the box is the whole region.
@@ -69,8 +69,8 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
     if (!whole) own_scratch.resize(count);
     double *smoothed = variance.data();
     smooth_noise_map(bias.data(), smoothed, whole ? out : own_scratch.data(),
-                     noise_smoothing_radius, nx, ny, nz, run.mode);
-    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode);
+                     noise_smoothing_radius, nx, ny, nz, run.mode, &control);
+    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode, &control);
     control.check();
   }
 

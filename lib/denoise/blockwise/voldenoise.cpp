@@ -20,8 +20,8 @@ void blockwise_denoise(const voxbox::volume_region &region, const voxbox::volume
   const std::size_t n = static_cast<std::size_t>(nx) * ny * nz;
 
   work_array mean(n), variance(n);
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, run.mode);
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode);
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), nullptr, run.mode, &control);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode, &control);
   control.check();
 
   const region_plan plan = plan_region(region, box, params.block_radius);

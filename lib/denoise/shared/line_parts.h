@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/call_control.h"
 #include "denoise/shared/slab_mode.h"
 
 namespace voxbox::detail {
@@ -42,14 +43,19 @@ inline int64_t line_part_count(int64_t lines, int64_t length) {
 // Calls part(p) once for every part of lines 0 .. lines - 1: on the calling
 // thread and as many more as the machine has cores (slab_mode::threads), or
 // on the calling thread alone. part must not throw. A thread that cannot be
-// started leaves its parts to the others.
+// started leaves its parts to the others. Once the call's control (when not
+// null) asks to stop, no part starts any more: the caller then finds its
+// output partly written, asks the control, and discards it.
 template <class Part>
-void run_line_parts(int64_t lines, int64_t length, slab_mode mode, const Part &part) {
+void run_line_parts(int64_t lines, int64_t length, slab_mode mode, const Part &part,
+                    call_control *control = nullptr) {
   const int64_t per_part = lines_per_part(length), count = line_part_count(lines, length);
   std::atomic<int64_t> next{0};
   auto work = [&] {
-    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      if (control != nullptr && control->stop_requested()) return;
       part(line_part{i * per_part, std::min(lines, (i + 1) * per_part), i, count});
+    }
   };
   std::vector<std::thread> helpers;
   if (mode == slab_mode::threads) {
