@@ -8,7 +8,7 @@ ROOT = Path(__file__).resolve().parents[3]  # docs/_ext/voxbox_sphinx -> the sou
 
 
 def headed_block(document, title, *children):
-    """Children under a heading; the heading text names the link target noted on the document."""
+    """The children under a title; links elsewhere in the docs reach them by that title."""
     node = nodes.section("", nodes.title(title, title), *children)
     node["names"].append(nodes.fully_normalize_name(title))
     document.note_implicit_target(node, node)
