@@ -136,7 +136,6 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
     if (done) break;
     try {
       if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      if (state.scope != nullptr && state.scope->stopped()) raise_keyboard_interrupt();
       show(state.share.load(std::memory_order_relaxed));
     } catch (...) {
       state.cancel.store(true, std::memory_order_relaxed);
@@ -144,7 +143,7 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
       throw;
     }
   }
-  // A short call, run here, that its scope stopped.
+  // A call its scope stopped (the library asks the scope as its stop function).
   if (state.error && state.scope != nullptr && state.scope->stopped()) raise_keyboard_interrupt();
   if (state.error) std::rethrow_exception(state.error);
   show(state.share.load(std::memory_order_relaxed));
