@@ -19,10 +19,12 @@ import shutil
 import sys
 import time
 import warnings
+from concurrent.futures import ThreadPoolExecutor
 from typing import Optional, Tuple
 
 import numpy as np
 
+from . import _core
 from ._cli_cluster import scheduler
 from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix,
                           reason, routine)
@@ -44,6 +46,20 @@ def _open_zarr(path: str):
         raise Refused(f"{path}: not a Zarr array ({reason(e)})") from None
 
 
+def _zarr_affine(path: str, affine):
+    """The affine attribute of a Zarr input as a 4x4 array, None without one; refused before any
+    work unless it is a 4x4 matrix of finite numbers (NIfTI output needs one, Zarr output keeps it)."""
+    if affine is None:
+        return None
+    try:
+        matrix = np.array(affine, dtype=float)
+    except (TypeError, ValueError):  # text, ragged rows, mappings
+        matrix = None
+    if matrix is None or matrix.shape != (4, 4) or not np.isfinite(matrix).all():
+        raise Refused(f"{path}: its affine attribute is not a 4x4 matrix of finite numbers")
+    return matrix
+
+
 def read_lazy(path: str, chunks: Optional[Tuple[int, ...]]):
     """(image or None, affine or None, dask array) of the input, read chunk by chunk."""
     import dask.array as da
@@ -55,8 +71,7 @@ def read_lazy(path: str, chunks: Optional[Tuple[int, ...]]):
         volume = da.from_zarr(store)
         if chunks:
             volume = volume.rechunk(tuple(min(c, max(n, 1)) for c, n in zip(chunks, volume.shape)))
-        affine = store.attrs.get("affine")
-        return None, (None if affine is None else np.asarray(affine, dtype=float)), volume
+        return None, _zarr_affine(path, store.attrs.get("affine")), volume
     image = open_nifti(path, series=True)
     shape = volume_shape(image.shape)
     # Chunks no larger than the volume (a huge --chunks is the whole axis); a series' volumes
@@ -85,6 +100,27 @@ def _check_chunk_count(volume) -> None:
                       "per run, give larger --chunks")
 
 
+def _on_local_threads(lazy):
+    """Computes lazy on dask's threaded scheduler, on threads that Ctrl-C stops as it stops an
+    in-memory call.
+
+    Ctrl-C reaches the main thread only: the chunks' region calls on the pool's threads answer
+    to a stop scope, which the main thread stops on its way out, so that the chunks being
+    computed stop within the library's check interval and no other starts.
+    """
+    import dask
+    from dask.system import CPU_COUNT
+
+    scope = _core.StopScope()
+    pool = ThreadPoolExecutor(dask.config.get("num_workers", None) or CPU_COUNT,
+                              initializer=scope.__enter__)
+    try:
+        return lazy.compute(scheduler="threads", pool=pool)
+    finally:
+        scope.stop()
+        pool.shutdown(wait=True, cancel_futures=True)
+
+
 def run(lazy, client, progress: bool, label: str):
     """Computes lazy (an array, or a delayed write); Dask's progress bar on stderr for long runs.
 
@@ -97,7 +133,7 @@ def run(lazy, client, progress: bool, label: str):
 
             bar = ProgressBar(minimum=2.0, out=sys.stderr) if progress else contextlib.nullcontext()
             with bar:
-                return lazy.compute()
+                return _on_local_threads(lazy)
         future = client.compute(lazy)
         if progress:
             from distributed import progress as show
