@@ -6,8 +6,10 @@ Serves the folder on 127.0.0.1 and visits every page (every .html file outside
 the _static-like folders, whose .html files are templates). A page fails on a
 JavaScript error (a SEVERE entry in the browser's console, failed loads
 included), a link to a missing page of the site or to a missing anchor in it,
-an image that does not load (naturalWidth 0), or an empty main text. Then the
-site's search must find the routines by name. Prints a line per failure and
+an image that does not load (naturalWidth 0), an empty main text, or content
+wider than its column at 1280 px (a code block or table that scrolls or cuts
+its content, or an element reaching past the main column). Then the site's
+search must find the routines by name. Prints a line per failure and
 ends with `N passed, M failed`; the exit status is 1 when any failed.
 Needs Debian's chromium and chromium-driver (scripts/install.sh --docs) and
 selenium (the docs extra).
@@ -29,6 +31,7 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 SEARCHED = ("windowsum", "voldenoise_local", "patchgather")
 MIN_TEXT = 20  # characters of main text below which a page counts as empty
+WIDTH = 1280  # the browser window's width in pixels
 
 # What a page shows, read in the browser once its images are loaded.
 PAGE_SCRIPT = """
@@ -38,7 +41,28 @@ return {
   ids: Array.from(document.querySelectorAll('[id], a[name]')).map(e => e.id || e.getAttribute('name')),
   links: Array.from(document.querySelectorAll('a[href]')).map(a => a.href),
   broken_images: Array.from(document.images).filter(i => i.naturalWidth === 0).map(i => i.currentSrc || i.src),
+  too_wide: tooWide(main),
 };
+
+// Elements of the column whose content does not fit: a box that scrolls or cuts what it holds (a
+// code block, a table's container), or one reaching past the column's edges. Only the outermost
+// is named, with the start of its text.
+function tooWide(column) {
+  const edge = column.getBoundingClientRect();
+  const found = [];
+  for (const e of column.querySelectorAll('*')) {
+    const box = e.getBoundingClientRect();
+    if (box.width === 0 || found.some(f => f.element.contains(e))) continue;
+    const clips = getComputedStyle(e).overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1;
+    const sticksOut = box.right > edge.right + 1 || box.left < edge.left - 1;
+    if (clips || sticksOut) {
+      const width = Math.round(clips ? e.scrollWidth : box.width);
+      const text = e.innerText.trim().split('\\n')[0].slice(0, 50);
+      found.push({element: e, text: `<${e.tagName.toLowerCase()}> ${width} px in ${Math.round(edge.width)}: ${text}`});
+    }
+  }
+  return found.map(f => f.text);
+}
 """
 LOAD_IMAGES = "document.querySelectorAll('img[loading=lazy]').forEach(i => { i.loading = 'eager'; });"
 IMAGES_DONE = "return Array.from(document.images).every(i => i.complete);"
@@ -62,7 +86,7 @@ def browser():
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1280,900"):
+                     f"--window-size={WIDTH},900"):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
@@ -109,6 +133,7 @@ def page_problems(facts, pages, base, root):
     problems = [f"console: {message}" for message in facts["console"]]
     problems += link_problems(facts, pages, base, root)
     problems += [f"image not loaded: {src}" for src in facts["broken_images"]]
+    problems += [f"wider than its column: {element}" for element in facts["too_wide"]]
     if facts["text"] < MIN_TEXT and not facts["search_page"]:
         problems.append(f"empty page ({facts['text']} characters of text)")
     return problems

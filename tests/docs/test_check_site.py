@@ -11,6 +11,8 @@ import check_site
 
 PNG = base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==")
 TEXT = "<p>Enough words for a page that is not empty.</p>"
+COLUMN = '<article style="width: 600px">'  # a main column narrower than the window
+LONG = "x = 1  # " + "a line of code longer than the column " * 3
 
 # page body -> the problem the check must report (None: none at all)
 CASES = {
@@ -21,6 +23,12 @@ CASES = {
     "missing_image": (f'<article>{TEXT}<img src="missing.png"></article>', "image not loaded"),
     "script_error": (f'<article>{TEXT}</article><script>throw new Error("boom")</script>', "console:"),
     "empty": ("<article> </article>", "empty page"),
+    "fits": (f'{COLUMN}{TEXT * 20}<pre style="overflow: auto">x = 1</pre><table><tr><td>{TEXT}</td></tr>'
+             f'</table><img src="dot.png" style="width: 100%"></article>', None),
+    "code_scrolls": (f'{COLUMN}{TEXT}<pre style="overflow: auto">{LONG}</pre></article>', "wider than its column"),
+    "code_cut": (f'{COLUMN}{TEXT}<pre style="overflow: hidden">{LONG}</pre></article>', "wider than its column"),
+    "table_sticks_out": (f'{COLUMN}{TEXT}<table style="width: 900px"><tr><td>a</td></tr></table></article>',
+                         "wider than its column"),
 }
 
 
