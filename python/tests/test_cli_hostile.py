@@ -238,8 +238,7 @@ def _listening(pid):
 
 
 def _status_page(client):
-    """The HTTP status of the dashboard's page on the scheduler's HTTP port (which also serves
-    dask's health and metrics routes, with or without the dashboard)."""
+    """The HTTP status of the dashboard's page on the scheduler's HTTP port."""
     port = client.scheduler_info()["services"]["dashboard"]
     try:
         with urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=60) as page:
@@ -258,13 +257,17 @@ def test_the_local_cluster_listens_on_loopback_only(capsys, dashboard):
     loopback = {"0100007F", "00000000000000000000000001000000"}  # 127.0.0.1, ::1
     with scheduler(2, None, dashboard) as client:
         pids = [os.getpid(), *client.run(os.getpid).values()]
-        addresses = [client.scheduler.address, *client.scheduler_info()["workers"]]
+        workers = client.scheduler_info()["workers"]
+        addresses = [client.scheduler.address, *workers, *(w["nanny"] for w in workers.values())]
         listening = [a for pid in pids for a in _listening(pid)]
         served = client.dashboard_link
-        status = _status_page(client)
-    assert status == (200 if dashboard else 404)
+        status = _status_page(client) if dashboard else None
     assert all(a.startswith("tcp://127.0.0.1:") for a in addresses), addresses
     assert listening and {a for a, _ in listening} <= loopback, listening
+    if dashboard:
+        assert status == 200
+    else:  # no HTTP server at all: the only ports are the nodes' own
+        assert {p for _, p in listening} <= {int(a.rsplit(":", 1)[1]) for a in addresses}, listening
     said = capsys.readouterr().err
     if dashboard:
         assert said == f"voxbox: dashboard at {served}\n"

@@ -1,8 +1,8 @@
 """The dask.distributed client of a chunked run: a local cluster, or a running scheduler.
 
-The local cluster listens on the loopback address only and serves no
-dashboard unless asked (--dashboard): then the scheduler's, on the loopback
-address and a free port, its link printed on stderr. Its worker processes
+The local cluster listens on the loopback address only and serves no HTTP
+at all unless asked (--dashboard): then the scheduler's dashboard, on the
+loopback address and a free port, its link printed on stderr. Its worker processes
 start with SIGINT ignored and log nothing (the failures of tasks reach this
 process): Ctrl-C in a terminal reaches the whole process group, and the run
 stops from this process, which closes the cluster. This process's
@@ -64,18 +64,30 @@ def _silence() -> None:
             logging.getLogger(name).setLevel(logging.CRITICAL + 1)
 
 
+def _cluster_spec(distributed, workers: int, dashboard: bool) -> dict:
+    """LocalCluster's cluster of single-threaded worker processes on the loopback address, of
+    the nodes that serve no HTTP without a dashboard."""
+    from ._cli_cluster_nodes import QuietScheduler, QuietWorker
+
+    common = dict(host=LOOPBACK, protocol="tcp://", security=distributed.Security())
+    scheduler = {"cls": QuietScheduler,
+                 "options": dict(common, port=0, dashboard=dashboard,
+                                 dashboard_address=f"{LOOPBACK}:0" if dashboard else None)}
+    worker = {"cls": distributed.Nanny,
+              "options": dict(common, nthreads=1, worker_class=QuietWorker, dashboard=False,
+                              dashboard_address=None, silence_logs=logging.WARN,
+                              memory_limit=1 / workers)}  # a share of the memory, as LocalCluster's
+    return dict(scheduler=scheduler, workers={k: worker for k in range(workers)}, worker=worker,
+                security=common["security"], silence_logs=logging.WARN)
+
+
 def _local_cluster(distributed, workers: int, dashboard: bool):
     # Both inherited by the worker processes as they are spawned.
     handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
     logging_level = os.environ.get(_WORKER_LOGGING)
     os.environ[_WORKER_LOGGING] = "critical"
     try:
-        # Without a dashboard the scheduler still answers dask's own HTTP routes (health,
-        # metrics), on the loopback address too.
-        return distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                        host=LOOPBACK,
-                                        dashboard_address=f"{LOOPBACK}:0" if dashboard else None,
-                                        worker_dashboard_address=None)
+        return distributed.SpecCluster(**_cluster_spec(distributed, workers, dashboard))
     finally:
         signal.signal(signal.SIGINT, handler)
         if logging_level is None:
