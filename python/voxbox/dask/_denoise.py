@@ -207,9 +207,20 @@ def _denoised(routine: str, volume, p: dict, mask, *extra) -> da.Array:
     return _finish(volume, _serve(routine, x, halo, inside, within, *extra))
 
 
-def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
-               rician=False, *, mask=None) -> da.Array:
-    """:func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
+def _documented(text: str):
+    """Gives the function its docstring, which is built from shared parts (a docstring must be
+    one literal)."""
+    def document(function):
+        function.__doc__ = text
+        return function
+    return document
+
+
+@_documented(""":func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
+
+    Returns a lazy float64 array of the volume's shape, in the volume's
+    chunks (or those it was rechunked to, see below), whatever the volume's
+    dtype.
 
     Every chunk is denoised from its region (the chunk and a halo around it)
     by the library's own region call, which visits the block centres near
@@ -223,9 +234,6 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     does, with its bits: the mask's bounding box is computed first (the mask
     is read once), chunks outside it are the input's, and the others compute
     only their part of the box.
-
-    Returns a lazy float64 array of the volume's shape, in the volume's
-    chunks (or those it was rechunked to, see below).
 """ + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
 
     Raises :class:`voxbox.VoxboxError` with the in-memory call's identifiers
@@ -233,15 +241,18 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     of unknown size (call ``compute_chunk_sizes()`` first), and
     ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
     voxels, ``voldenoise:maskMismatch`` for a mask of another shape.
-    """
+    """)
+def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
+               rician=False, *, mask=None) -> da.Array:
     p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
     return _denoised("voldenoise", volume, p, mask, p["search_radius"], p["block_radius"],
                      p["sigma"], p["rician"])
 
 
-def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *,
-                     mask=None) -> da.Array:
-    """:func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
+@_documented(""":func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
+
+    Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
+    does.
 
     As :func:`voldenoise`; the volume's largest value, which every centre's
     similarity test reads, is reduced over all chunks first. With the Rician
@@ -252,7 +263,9 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *,
                      "smoothing", halo="v + 2f + 1, and v + 2f + 6 with the Rician switch") + """
 
     Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does.
-    """
+    """)
+def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *,
+                     mask=None) -> da.Array:
     p = check("voldenoise_local", [volume, search_radius, block_radius, rician])
     return _denoised("voldenoise_local", volume, p, mask, p["search_radius"], p["block_radius"],
                      p["rician"])
