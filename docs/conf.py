@@ -50,6 +50,8 @@ html_theme = "pydata_sphinx_theme"
 html_title = f"voxbox {release}"
 html_show_sourcelink = False
 html_favicon = "_static/favicon.svg"  # else the browser asks for a missing /favicon.ico
+html_static_path = ["_static"]
+html_css_files = ["voxbox.css"]
 html_theme_options = {
     "navigation_with_keys": False,
     "show_toc_level": 2,

@@ -1,43 +1,41 @@
-"""PSNR against CPU time, per noise level, from the recorded MRI quality run beside this file."""
-
-import re
-from pathlib import Path
+"""PSNR and CPU time against the noise level, per method, from the recorded MRI quality run beside
+this file (read by the site's reader of that report, docs/_ext/voxbox_sphinx/quality_report.py)."""
 
 import matplotlib.pyplot as plt
 
+from voxbox_sphinx.quality_report import read_report
+
 RUN = "mri_quality_2026-12-18.txt"  # written by bench/mri/quality_bench.py --table
-FLOOR = 0.01  # the table's resolution: a time printed as 0.00 is drawn here, on the log scale
+FLOOR = 0.01  # the report's resolution: a time printed as 0.00 is drawn here, on the log scale
 
 
-def read_run(path):
-    """The volume's extent, the run's date and {method: [(noise %, PSNR, CPU s), ...]} from the
-    report; rows without a time (the noisy input) and the lines around the table are skipped."""
-    lines = Path(path).read_text().splitlines()
-    extent = re.search(r"\d+x\d+x\d+", lines[0]).group()
-    date = re.search(r"\d{4}-\d{2}-\d{2}", lines[1]).group()
-    runs, level = {}, None
-    for line in lines[3:]:
-        cells = [c.strip() for c in line.split("|")]
-        if len(cells) != 8:
-            continue
-        level = float(cells[0].rstrip("%")) if cells[0] else level
-        if cells[6] and cells[2] != "nan":  # a peer that returned no number at a level is left out
-            runs.setdefault(cells[1], []).append((level, float(cells[2]), float(cells[6])))
-    return extent, date, runs
+def style(method):
+    """Ours solid with circles, the peers dashed with squares, the baselines dotted."""
+    if method.startswith("voldenoise"):
+        return dict(linestyle="-", marker="o")
+    if method.startswith(("noisy", "Gaussian")):
+        return dict(linestyle=":", marker=".", color="grey" if method.startswith("noisy") else "black")
+    return dict(linestyle="--", marker="s", markersize=4)
 
 
-extent, date, runs = read_run(RUN)
-every = [level for points in runs.values() for level, _, _ in points]
-fig, axis = plt.subplots(figsize=(8, 6.2), layout="constrained")
-for method, points in runs.items():
-    levels, psnr, cpu = zip(*points)
-    # ours solid with circles, the peers and the baseline dashed with squares
-    cpu = [max(seconds, FLOOR) for seconds in cpu]
-    axis.plot(cpu, psnr, "o-" if method.startswith("voldenoise") else "s--", label=method)
-    for x, y, level in zip(cpu, psnr, levels):
-        axis.annotate(f"{level:g}%", (x, y), textcoords="offset points", xytext=(4, 3), fontsize=7)
-axis.set_xscale("log")
-axis.set_xlabel(f"CPU time of the call, s (log scale; under {FLOOR:g} s drawn at {FLOOR:g})")
-axis.set_ylabel("PSNR inside the head, dB")
-axis.set_title(f"T1 head, {extent} voxels, Rician noise {min(every):g} to {max(every):g} % ({date})")
-fig.legend(loc="outside lower center", ncols=2, fontsize=7)
+report = read_report(RUN)
+psnr, cpu = report.results("PSNR"), report.results("cpu s")
+fig, (quality, cost) = plt.subplots(1, 2, figsize=(10, 5.4), layout="constrained")
+for method, points in psnr.items():
+    levels, values = zip(*points)
+    line, = quality.plot(levels, values, label=method, **style(method))
+    timed = [(level, max(seconds, FLOOR)) for level, seconds in cpu.get(method, []) if level in levels]
+    if timed:  # not the noisy input; a peer's failed level is left out here too
+        cost.plot(*zip(*timed), **{**style(method), "color": line.get_color()})
+every = sorted({level for points in psnr.values() for level, _ in points})
+for axis in (quality, cost):
+    axis.set_xticks(every, [f"{level:g} %" for level in every])
+    axis.set_xlabel("Rician noise, % of the maximum")
+    axis.grid(alpha=0.3)
+quality.set_ylabel("PSNR inside the head, dB (higher is better)")
+quality.set_title("Quality")
+cost.set_yscale("log")
+cost.set_ylabel(f"CPU time of the call, s (log; under {FLOOR:g} s drawn at {FLOOR:g})")
+cost.set_title("Cost")
+fig.suptitle(f"T1 head, {report.extent} voxels ({report.date})")
+fig.legend(loc="outside lower center", ncols=3, fontsize=8)

@@ -3,7 +3,7 @@
 Nothing here is retyped: the Octave help comes from toolbox/*.m, the C++
 reference from include/voxbox/*.h, the error identifiers from the library's
 message table, the command line's options from its --help, and the benchmark
-tables from bench/.
+tables from bench/ and docs/benchmarks/.
 """
 
 from .cli_help import CliHelp
@@ -11,6 +11,7 @@ from .cpp_headers import CppHeaders
 from .error_table import ErrorTable
 from .markdown_table import MarkdownTable
 from .octave_help import OctaveHelp
+from .report_table import QualityReport
 
 
 def setup(app):
@@ -19,4 +20,5 @@ def setup(app):
     app.add_directive("voxbox-error-table", ErrorTable)
     app.add_directive("voxbox-cli-help", CliHelp)
     app.add_directive("voxbox-markdown-table", MarkdownTable)
+    app.add_directive("voxbox-quality-report", QualityReport)
     return {"parallel_read_safe": True, "parallel_write_safe": True}

@@ -7,10 +7,11 @@ import sys
 from docutils.parsers.rst import Directive
 
 from .nodes_util import code
+from .wrap import WIDTH
 
 
 def help_output(arguments):
-    env = dict(os.environ, COLUMNS="100")
+    env = dict(os.environ, COLUMNS=str(WIDTH))  # argparse wraps its help to the column
     run = subprocess.run([sys.executable, "-m", "voxbox", *arguments, "--help"], env=env,
                          capture_output=True, text=True, check=True)
     return run.stdout.rstrip()
@@ -22,5 +23,5 @@ class CliHelp(Directive):
 
     def run(self):
         arguments = self.arguments[:1]
-        shown = " ".join(["$ python3 -m voxbox", *arguments, "--help"])
+        shown = " ".join(["$ voxbox", *arguments, "--help"])
         return [code(f"{shown}\n{help_output(arguments)}", "text")]

@@ -2,7 +2,10 @@
 
 Renders the prose of that section up to its first table (where a run's date
 and machine are stated) and the table itself, so the page and the file that
-records the run cannot disagree. Inline ``code`` and **bold** are kept.
+records the run cannot disagree. Inline ``code`` and **bold** are kept. With
+``:groups:``, the first column names groups of rows (filled on a group's first
+row only): each name becomes a row across the table, which then needs one
+column less.
 """
 
 import re
@@ -10,7 +13,7 @@ import re
 from docutils import nodes
 from docutils.parsers.rst import Directive, directives
 
-from .nodes_util import ROOT, table
+from .nodes_util import ROOT, grouped, table
 
 
 def inline(text):
@@ -46,7 +49,7 @@ def cells(line, count):
 
 class MarkdownTable(Directive):
     required_arguments = 1
-    option_spec = {"section": directives.unchanged_required}
+    option_spec = {"section": directives.unchanged_required, "groups": directives.flag}
     has_content = False
 
     def run(self):
@@ -63,4 +66,7 @@ class MarkdownTable(Directive):
             body.append(cells(line, len(header)))
         paragraph = [nodes.paragraph("", "", *inline(prose))] if prose else []
         cell = lambda text: nodes.paragraph("", "", *inline(text))  # noqa: E731
-        return paragraph + [table(header, [[cell(c) for c in r] for r in body])]
+        rows = [[cell(c) for c in r] for r in body]
+        if "groups" in self.options:
+            header, rows = header[1:], grouped(rows)
+        return paragraph + [table(header, rows)]
