@@ -18,8 +18,8 @@ def _calls(rng):
         ("patchscatter", [rng.integers(0, 9, (6, 200)).astype(np.float64), [23, 17], [3, 2], [2, 2]]),
         ("windowsum", [image, 2, 3]),
         ("eigpairfield", [*field, None, None, None, 20, 1e-9]),
-        ("voldenoise", [volume, 2, 1, 4.0, 0]),
-        ("voldenoise_local", [volume, 2, 1, 1]),
+        ("voldenoise", [volume, 2, 1, 4.0, False]),
+        ("voldenoise_local", [volume, 2, 1, True]),
     ]
 
 
@@ -109,7 +109,7 @@ def test_keywords_match_positions(rng):
     v = 100 + x
     assert np.array_equal(voxbox.voldenoise(v, sigma=2.0), voxbox.voldenoise(v, 5, 1, 2.0, False))
     assert np.array_equal(voxbox.voldenoise_local(v, block_radius=0, rician=True),
-                          voxbox.voldenoise_local(v, 5, 0, 1))
+                          voxbox.voldenoise_local(v, 5, 0, True))
     a = [rng.standard_normal((3, 3)) for _ in range(12)]
     assert all(np.array_equal(p, q) for p, q in zip(
         voxbox.eigpairfield(*a[:9], sx=a[9], sy=a[10], sz=a[11], cap=9, tolerance=0),

@@ -4,6 +4,7 @@ Most cases run on dask's synchronous scheduler (the bits do not depend on
 the scheduler); those marked slow start a LocalCluster of worker processes.
 """
 
+import inspect
 import os
 import signal
 import time
@@ -190,6 +191,28 @@ def test_masks_give_the_in_memory_bits(volume, routine, params, chunks):
     with pytest.raises(voxbox.VoxboxError) as refused:
         getattr(vd, routine)(da.from_array(volume), **params, mask=np.ones(SHAPE[:2]))
     assert refused.value.identifier == f"{routine}:maskMismatch"
+
+
+@pytest.mark.parametrize("chunks", [(7, 9, 11), (24, 20, 18)])
+@pytest.mark.parametrize("masked", [False, True], ids=["whole", "masked"])
+def test_the_noise_map_has_the_in_memory_bits(volume, chunks, masked):
+    if "noise_map" not in inspect.signature(voxbox.voldenoise_local).parameters:
+        pytest.skip("this build's voldenoise_local gives no noise map")
+    mask = np.zeros(SHAPE, dtype=bool)
+    mask[3:9, 11:15, 2:6] = True  # chunks outside its box have no noise
+    mask = mask if masked else None
+    eager = voxbox.voldenoise_local(volume, 1, 1, True, mask=mask, noise_map=True)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", vd.ChunkingWarning)
+        lazy = vd.voldenoise_local(da.from_array(volume, chunks=chunks), 1, 1, True, mask=mask,
+                                   noise_map=True)
+    assert all(same(a, b) for a, b in zip(dask.compute(*lazy), eager))
+    assert eager[1].max() > 0
+    nothing = vd.voldenoise_local(da.from_array(volume), 1, 1, True, mask=np.zeros(SHAPE), noise_map=True)
+    assert same(nothing[0].compute(), volume) and not nothing[1].compute().any()
+    with pytest.raises(voxbox.VoxboxError) as refused:
+        vd.voldenoise_local(da.from_array(volume), 1, 1, False, noise_map=True)
+    assert refused.value.identifier == "voldenoise_local:noiseMapNeedsRician"
 
 
 def test_chunks_receive_halo_slices_and_the_graph_grows_with_the_chunks(volume):

@@ -2,6 +2,7 @@
 
 import os
 import sys
+import warnings
 
 import numpy as np
 import pytest
@@ -35,9 +36,39 @@ def test_rician_noise_with_air_around_an_object(rng, sigma):
     assert voxbox.estimate_noise(noisy) < 0.85 * sigma
 
 
-def test_no_noise_gives_0():
-    assert voxbox.estimate_noise(np.full((9, 9, 9), 3.0)) == 0.0
-    assert voxbox.estimate_noise(np.add.outer(np.arange(12.0), 2 * np.arange(9.0))) == 0.0
+LARGEST = np.finfo(np.float64).max
+
+
+@pytest.mark.parametrize("value, rician", [(0.0, False), (0.1, False), (-3.0, False), (1e200, True),
+                                           (LARGEST, True), (-LARGEST, False), (5e-324, True)])
+def test_a_constant_volume_gives_exactly_0(value, rician):
+    assert voxbox.estimate_noise(np.full((20, 20, 20), value), rician) == 0.0
+
+
+@pytest.mark.parametrize("scale", [1e-300, 1.0, 1e300])
+def test_a_linear_ramp_gives_at_most_its_rounding(scale):
+    grids = np.meshgrid(*(np.arange(n, dtype=float) for n in (20, 18, 16)), indexing="ij")
+    for ramp in (grids[0] + 2 * grids[1], 0.1 + 1e-3 * grids[0] + 0.3 * grids[2]):
+        ramp = scale * ramp
+        assert 0 <= voxbox.estimate_noise(ramp) <= 1e-15 * np.abs(ramp).max()
+
+
+@pytest.mark.parametrize("rician", [False, True])
+def test_estimate_scales_with_the_volume_over_the_whole_range(rng, rician):
+    noisy = np.abs(smooth_volume((40, 36, 30)) + 6 * rng.standard_normal((40, 36, 30)))
+    base = voxbox.estimate_noise(noisy, rician)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # no overflow nor underflow on the way
+        for power in (-1000, -900, 900, 1015):  # a power of two changes no bit
+            assert voxbox.estimate_noise(np.ldexp(noisy, power), rician) == np.ldexp(base, power), power
+        for top in (1e-300, 1e306, LARGEST):  # the volume's largest value
+            scaled = noisy / noisy.max() * top
+            assert voxbox.estimate_noise(scaled, rician) == pytest.approx(base / noisy.max() * top, rel=1e-12)
+
+
+def test_noise_beyond_the_largest_double_is_inf(rng):
+    signs = np.where(rng.random((20, 20, 20)) > 0.5, 1.0, -1.0)
+    assert voxbox.estimate_noise(LARGEST * signs) == np.inf
 
 
 def test_same_bits_every_run_and_for_any_layout(rng):
@@ -66,27 +97,3 @@ def test_rician_noise_on_a_real_head(head, crop, level):
     sigma = level / 100 * volume.max()
     noisy = mri_data.rician(mri_data.central_crop(volume, crop), sigma, [2024, level])
     assert voxbox.estimate_noise(noisy, rician=True) == pytest.approx(sigma, rel=0.10)
-
-
-REFUSED = [
-    ("complex", np.ones((8, 8, 8), complex), False, "invalidVolume"),
-    ("text", np.array([["a"] * 8] * 8), False, "invalidVolume"),
-    ("objects", np.empty((8, 8), object), False, "invalidVolume"),
-    ("empty", np.ones((0, 8, 8)), False, "invalidVolume"),
-    ("1-D", np.ones(64), False, "invalidVolume"),
-    ("4-D", np.ones((8, 8, 8, 2)), False, "invalidVolume"),
-    ("one wide axis", np.ones((64, 8, 8)), False, "tooSmall"),
-    ("NaN", np.where(np.eye(10, dtype=bool), np.nan, 1.0), False, "nonFinite"),
-    ("infinite", np.full((10, 10), np.inf), False, "nonFinite"),
-    ("switch not a number", np.ones((10, 10)), "yes", "invalidRicianSwitch"),
-    ("switch NaN", np.ones((10, 10)), np.nan, "invalidRicianSwitch"),
-    ("negative magnitude", -np.ones((10, 10)), True, "negativeMagnitude"),
-]
-
-
-@pytest.mark.parametrize("volume, rician, reason", [c[1:] for c in REFUSED], ids=[c[0] for c in REFUSED])
-def test_refusals(volume, rician, reason):
-    with pytest.raises(voxbox.VoxboxError) as refused:
-        voxbox.estimate_noise(volume, rician)
-    assert refused.value.identifier == f"estimate_noise:{reason}"
-    assert str(refused.value).startswith("estimate_noise: ") and refused.value.message.endswith(".")

@@ -38,12 +38,12 @@ def _cases():
         ("eigpair warm start", "eigpairfield", [*symmetric, empty, empty, empty, 50, 1e-9], 4),
         ("eigpair explicit start", "eigpairfield", [*field, *starts, 30, 1e-12], 4),
         ("eigpair cap 0", "eigpairfield", [*field, *starts, 0, 0], 4),
-        ("voldenoise gaussian", "voldenoise", [noisy, 2, 1, 5.0, 0], 1),
-        ("voldenoise rician", "voldenoise", [magnitude, 2, 1, 5.0, 1], 1),
-        ("voldenoise slice", "voldenoise", [noisy[:, :, 3], 3, 2, 4.0, 0], 1),
-        ("voldenoise_local gaussian", "voldenoise_local", [noisy, 2, 1, 0], 1),
-        ("voldenoise_local rician", "voldenoise_local", [magnitude, 2, 1, 1], 1),
-        ("voldenoise_local slice", "voldenoise_local", [magnitude[:, :, 4], 3, 1, 1], 1),
+        ("voldenoise gaussian", "voldenoise", [noisy, 2, 1, 5.0, False], 1),
+        ("voldenoise rician", "voldenoise", [magnitude, 2, 1, 5.0, True], 1),
+        ("voldenoise slice", "voldenoise", [noisy[:, :, 3], 3, 2, 4.0, False], 1),
+        ("voldenoise_local gaussian", "voldenoise_local", [noisy, 2, 1, False], 1),
+        ("voldenoise_local rician", "voldenoise_local", [magnitude, 2, 1, True], 1),
+        ("voldenoise_local slice", "voldenoise_local", [magnitude[:, :, 4], 3, 1, True], 1),
     ]
 
 

@@ -37,23 +37,66 @@ def test_in_place_with_a_mask(rng):
     assert all((bits(series[..., k]) == bits(e)).all() for k, e in enumerate(expected))
 
 
+def _expected(series):
+    return np.stack([voxbox.voldenoise_local(series[..., k], 2) for k in range(series.shape[-1])], axis=-1)
+
+
+# (name, series and out from one float64 buffer of 6 volumes 10 x 10 x 6)
+OVERLAPS = [
+    ("in place", lambda b: (b, b)),
+    ("in place, C order", lambda b: (np.ascontiguousarray(b),) * 2),
+    ("reversed volumes", lambda b: (b, b[..., ::-1])),
+    ("slices and volumes transposed", lambda b: (b, b.transpose(0, 1, 3, 2))),
+    ("shifted one volume on", lambda b: (b[..., :-1], b[..., 1:])),
+    ("shifted one volume back", lambda b: (b[..., 1:], b[..., :-1])),
+]
+
+
+@pytest.mark.parametrize("make", [m for _, m in OVERLAPS], ids=[n for n, _ in OVERLAPS])
+def test_an_out_sharing_the_series_memory_gets_every_volumes_bits(rng, make):
+    series, out = make(np.asfortranarray(100 + 8 * rng.standard_normal((10, 10, 6, 6))))
+    expected = _expected(series.copy())
+    assert voxbox.denoise_series(series, search_radius=2, out=out, threads=4) is out
+    assert (bits(out) == bits(expected)).all()
+
+
+def _threads_with_room(room):
+    """A Thread class of which only the first `room` threads start, as under a thread limit."""
+    import threading
+
+    started = []
+
+    class Thread(threading.Thread):
+        def start(self):
+            if len(started) == room:
+                raise RuntimeError("can't start new thread")
+            started.append(self)
+            super().start()
+
+    return Thread
+
+
+@pytest.mark.parametrize("room", [0, 1])
+def test_volumes_go_to_the_threads_that_start(rng, monkeypatch, room):
+    from voxbox import _series
+
+    series = 100 + 8 * rng.standard_normal((10, 10, 6, 4))
+    monkeypatch.setattr(_series, "Thread", _threads_with_room(room))
+    shares = []
+    out = voxbox.denoise_series(series, search_radius=2, threads=3, progress=shares.append)
+    assert shares == [1 / 4, 2 / 4, 3 / 4, 1.0]
+    assert (bits(out) == bits(_expected(series))).all()
+
+
 V = np.ones((12, 12, 6, 2))
 
 
+# The series' own refusals are rows of test_errors.py; a volume's refusal is the 3-D routine's.
 @pytest.mark.parametrize("arguments, identifier", [
-    (dict(series=V[..., 0]), "denoise_series:invalidSeries"),
-    (dict(series=V + 1j), "denoise_series:invalidSeries"),
-    (dict(method="median"), "denoise_series:invalidMethod"),
-    (dict(axis=4), "denoise_series:invalidAxis"),
-    (dict(sigma=3.0), "denoise_series:invalidNoiseLevel"),
-    (dict(method="blockwise"), "denoise_series:invalidNoiseLevel"),
-    (dict(method="blockwise", sigma=[1.0, 2.0, 3.0]), "denoise_series:invalidNoiseLevel"),
-    (dict(threads=0), "denoise_series:invalidThreads"),
-    (dict(out=np.empty((12, 12, 6, 2), np.float32)), "denoise_series:invalidOutput"),
     (dict(method="blockwise", sigma=[1.0, -1.0]), "voldenoise:invalidNoiseLevel"),
     (dict(mask=np.ones((12, 12, 5))), "voldenoise_local:maskMismatch"),
 ])
-def test_refusals(arguments, identifier):
+def test_a_volumes_refusal_is_the_3d_routines(arguments, identifier):
     with pytest.raises(voxbox.VoxboxError) as refused:
         voxbox.denoise_series(**{"series": V, **arguments})
     assert refused.value.identifier == identifier

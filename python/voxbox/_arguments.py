@@ -7,6 +7,10 @@ used as a Fortran-ordered float64 array, converted once when it is not one
 already; a complex one by its real part, marked complex so that the checks
 refuse it where Octave does; text is described as char and anything else
 (object arrays, dicts, ...) as a class the checks refuse.
+
+Python is stricter than Octave about two things (:func:`python_values`): a
+required argument given as None is a TypeError naming it, and a bool is not a
+number nor a number a switch.
 """
 
 from __future__ import annotations
@@ -39,6 +43,72 @@ def as_double(values: np.ndarray) -> np.ndarray:
     return np.array(values, dtype=np.float64, order="F")
 
 
+# What Python must give for each argument of a routine, in Octave's order: DATA any array,
+# NUMBER numbers but no bool, SWITCH a bool; and whether the argument is required.
+DATA, NUMBER, SWITCH = "data", "number", "switch"
+_DENOISE_HEAD = (("volume", DATA, True), ("search_radius", NUMBER, True), ("block_radius", NUMBER, True))
+ARGUMENTS = {
+    "patchgather": (("x", DATA, True), ("block_size", NUMBER, True), ("step", NUMBER, False)),
+    "patchscatter": (("patches", DATA, True), ("output_size", NUMBER, True), ("block_size", NUMBER, True),
+                     ("step", NUMBER, False)),
+    "patchtally": (("output_size", NUMBER, True), ("block_size", NUMBER, True), ("step", NUMBER, False)),
+    "windowsum": (("image", DATA, True), ("vertical_radius", NUMBER, True),
+                  ("horizontal_radius", NUMBER, True)),
+    "eigpairfield": tuple((f"a{r}{c}", DATA, True) for r in "123" for c in "123")
+    + tuple((name, DATA, False) for name in ("sx", "sy", "sz"))
+    + (("cap", NUMBER, True), ("tolerance", NUMBER, True)),
+    "voldenoise": _DENOISE_HEAD + (("sigma", NUMBER, True), ("rician", SWITCH, True)),
+    "voldenoise_local": _DENOISE_HEAD + (("rician", SWITCH, True),),
+}
+
+
+class _Refused:
+    """Stands for an argument of the wrong Python type; described as a class every check refuses."""
+
+    __slots__ = ()
+
+    def __repr__(self) -> str:
+        return "REFUSED"
+
+
+REFUSED = _Refused()
+
+
+def is_bool(value: Any) -> bool:
+    """A Python or NumPy bool, or an array of bools: what a switch takes."""
+    return isinstance(value, (bool, np.bool_)) or (isinstance(value, np.ndarray) and value.dtype == np.bool_)
+
+
+def _holds_bool(value: Any) -> bool:
+    if isinstance(value, (list, tuple)):
+        return any(_holds_bool(v) for v in value)
+    return is_bool(value)
+
+
+def missing(routine: str, name: str) -> TypeError:
+    """The error for a required argument not given (or given as None), as Python words it."""
+    return TypeError(f"{routine}() missing required argument: '{name}'")
+
+
+def python_values(routine: str, values: Sequence[Any]) -> list:
+    """The routine's arguments (in Octave's order) as its checks are to see them from Python.
+
+    A required argument given as None raises TypeError naming it, as Python does for one not
+    given. A bool (or a sequence or array holding one) where a number is expected, and
+    anything but a bool where a switch is, become REFUSED, which the checks refuse with that
+    argument's own identifier and in their order. Octave's hosts, where a logical is a number
+    and a number a switch, keep their rules.
+    """
+    checked = list(values)
+    for k, ((name, kind, required), value) in enumerate(zip(ARGUMENTS[routine], values)):
+        if value is None:
+            if required:
+                raise missing(routine, name)
+        elif (kind is SWITCH and not is_bool(value)) or (kind is NUMBER and _holds_bool(value)):
+            checked[k] = REFUSED
+    return checked
+
+
 def _is_sparse(value: Any) -> bool:
     # Sparse matrices of SciPy, recognised without importing SciPy.
     return type(value).__module__.startswith("scipy.sparse") and hasattr(value, "tocsc")
@@ -51,6 +121,8 @@ def describe(value: Any) -> Description:
             return ("double", False, False, (1, 1), np.array(float(value)))
         except OverflowError:  # an int beyond every double: as NumPy sees it
             pass
+    if value is REFUSED:
+        return ("other", False, False, (1, 1), None)
     if isinstance(value, (str, bytes)):
         return ("char", False, False, (1, len(value)), None)
     if _is_sparse(value):

@@ -8,6 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
+from ._arguments import python_values
 from ._masked import denoise_masked
 
 
@@ -16,6 +17,10 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
                mask: Optional[ArrayLike] = None,
                progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Blockwise non-local-means denoising of a 3-D volume for a known noise level.
+
+    Returns float64, Fortran order, of the volume's shape, whatever the
+    volume's dtype: the routine computes in double, and the result holds its
+    bits.
 
     Compares the block of (2f+1)^3 voxels around every second voxel (along
     axes 0 and 1, and every second slice of each slab of slices) with the
@@ -42,10 +47,11 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     sigma : scalar
         Required: the noise's standard deviation, finite and above 0. A larger
         sigma smooths more.
-    rician : bool or scalar, default False
+    rician : bool, default False
         Magnitude (Rician) data: blocks are averaged as squares and the noise
         bias 2 sigma^2 removed before the square root. Off by default (the
-        Gaussian model); numbers are truncated toward zero, above 0 is on.
+        Gaussian model). A bool (Python's or NumPy's); a number is refused,
+        as is a bool given for the radii or sigma.
     mask : array_like, optional
         Denoise only where the mask is nonzero, an array of the volume's shape:
         only the mask's bounding box and the voxels up to the halo around it
@@ -67,8 +73,9 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
 
     Raises
     ------
+    TypeError
+        sigma not given, or None.
     VoxboxError
-        ``voldenoise:invalidNumberOfInputs`` (sigma not given),
         ``voldenoise:invalidVolume`` (complex, text, other objects),
         ``voldenoise:tooManyDimensions``, ``voldenoise:volumeTooLarge``,
         ``voldenoise:extentTooLarge``, ``voldenoise:invalidSearchRadius``,
@@ -118,7 +125,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     >>> bool(np.abs(out - clean).mean() < np.abs(noisy - clean).mean())
     True
     """
-    values = [volume, search_radius, block_radius, sigma, rician]
+    values = python_values("voldenoise", [volume, search_radius, block_radius, sigma, rician])
     if mask is not None:
         return denoise_masked("voldenoise", values, mask, progress)
     return _core.voldenoise(values, progress)
@@ -128,6 +135,10 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
                      rician: ArrayLike = False, *, mask: Optional[ArrayLike] = None,
                      progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
+
+    Returns float64, Fortran order, of the volume's shape, whatever the
+    volume's dtype: the routine computes in double, and the result holds its
+    bits.
 
     Like :func:`voldenoise`, but every block centre takes its filtering
     strength from its own search window: the smallest centred block distance
@@ -144,9 +155,10 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         v, truncated toward zero; 0 or more.
     block_radius : scalar, default 1
         f, the block half-size, truncated toward zero; 0 or more.
-    rician : bool or scalar, default False
+    rician : bool, default False
         Magnitude (Rician) data, such as MR magnitude images. Off by default
-        (the Gaussian model); numbers are truncated toward zero, above 0 is on.
+        (the Gaussian model). A bool (Python's or NumPy's); a number is
+        refused, as is a bool given for the radii.
     mask : array_like, optional
         Denoise only where the mask is nonzero, an array of the volume's shape:
         only the mask's bounding box and the voxels up to the halo around it
@@ -167,6 +179,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
 
     Raises
     ------
+    TypeError
+        An argument given as None.
     VoxboxError
         ``voldenoise_local:invalidVolume``, ``voldenoise_local:tooManyDimensions``,
         ``voldenoise_local:volumeTooLarge``, ``voldenoise_local:extentTooLarge``,
@@ -174,8 +188,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         ``voldenoise_local:invalidBlockSize``,
         ``voldenoise_local:blockTooLarge``,
         ``voldenoise_local:invalidRicianSwitch``,
-        ``voldenoise_local:maskMismatch`` (a mask of another shape); with None for an argument,
-        ``voldenoise_local:invalidNumberOfInputs``.
+        ``voldenoise_local:maskMismatch`` (a mask of another shape).
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
     KeyboardInterrupt
@@ -220,7 +233,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     >>> out.shape
     (24, 24, 12)
     """
-    values = [volume, search_radius, block_radius, rician]
+    values = python_values("voldenoise_local", [volume, search_radius, block_radius, rician])
     if mask is not None:
         return denoise_masked("voldenoise_local", values, mask, progress)
     return _core.voldenoise_local(values, progress)

@@ -8,6 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
+from ._arguments import python_values
 
 # An empty start vector asks for the warm start.
 _WARM = np.empty((0, 0), order="F")
@@ -21,6 +22,8 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
                  tolerance: Optional[ArrayLike] = None,
                  ) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
     """Dominant eigenvector and eigenvalue magnitude of a field of 3x3 matrices.
+
+    Returns four float64 arrays, Fortran order, whatever the inputs' dtypes.
 
     Runs the power iteration on the 3x3 matrix of every element of an M x N
     field; ``a11 ... a33`` hold the matrix entries row by row (a12 is row 1,
@@ -40,7 +43,7 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
         every further element from the eigenvector of the element above it.
     cap : scalar
         Required. The most steps per element: finite, not negative, a fraction
-        cut off. 0 makes no step (the start vector scaled to unit length, and
+        cut off; a number, not a bool (as for tolerance). 0 makes no step (the start vector scaled to unit length, and
         value 0).
     tolerance : scalar
         Required. An element stops after the step whose normalised product y
@@ -59,8 +62,9 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
 
     Raises
     ------
+    TypeError
+        cap or tolerance not given, or a matrix entry given as None.
     VoxboxError
-        ``eigpairfield:invalidNumberOfInputs`` (cap or tolerance not given),
         ``eigpairfield:invalidInput`` (input K not a real array),
         ``eigpairfield:tooFewElements`` (input K holds fewer than M N
         elements), ``eigpairfield:capNotScalar``, ``eigpairfield:invalidCap``,
@@ -92,4 +96,5 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     (True, True)
     """
     starts = [_WARM if s is None else s for s in (sx, sy, sz)]
-    return _core.eigpairfield([a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])
+    return _core.eigpairfield(python_values(
+        "eigpairfield", [a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance]))

@@ -1,6 +1,40 @@
-"""The exceptions a refused call raises."""
+"""The exceptions a refused call raises, and the messages of the routines written in Python.
+
+The seven routines of the library take their reasons and messages from its one table
+(lib/checks/messages.cpp, read through the extension). The routines written in Python have
+theirs in PYTHON_MESSAGES below, the one place they are written; :func:`message_table` serves
+both, and the docstrings and tests are held to it.
+"""
 
 from __future__ import annotations
+
+from contextlib import contextmanager
+from typing import Iterator, List, Tuple
+
+# The refusals of the routines written in Python, in the order of their checks. A reason
+# without a sentence (None) is one every routine shares: its sentence is the library's own.
+PYTHON_MESSAGES = {
+    "estimate_noise": (
+        ("invalidVolume", "The volume must be a non-empty real numeric array of two or three dimensions."),
+        ("tooSmall", "The volume must have at least 9 voxels along at least two of its axes."),
+        ("nonFinite", "The volume must hold only finite values."),
+        ("outOfRange", "The volume's values must lie within the range of double (below about 1.8e308 "
+                       "in magnitude)."),
+        ("invalidRicianSwitch", "The Rician switch must be a bool."),
+        ("negativeMagnitude", "Magnitude (Rician) data must not be negative."),
+        ("outOfMemory", None),
+    ),
+    "denoise_series": (
+        ("invalidSeries", "The series must be a real numeric array of four dimensions."),
+        ("invalidMethod", "The method must be 'local' or 'blockwise'."),
+        ("invalidAxis", "The axis must be one of the series' four axes."),
+        ("invalidNoiseLevel", "Method 'blockwise' needs sigma, one number or one per volume; "
+                              "method 'local' takes none."),
+        ("invalidThreads", "The thread count must be a whole number of at least 1."),
+        ("invalidOutput", "The output must be a writable float64 array of the series' shape."),
+        ("outOfMemory", None),
+    ),
+}
 
 
 class VoxboxError(ValueError):
@@ -35,10 +69,32 @@ def make_error(identifier: str, message: str) -> VoxboxError:
     return VoxboxError(identifier, message)
 
 
-def table_error(routine: str, reason: str, number: int = 0) -> VoxboxError:
-    """The error for a refusal made on the Python side, its message from the library's one
-    table (a message's %d is the number)."""
+def message_table(routine: str) -> List[Tuple[str, str]]:
+    """Every (reason, message) a routine can refuse a call with, in the order of its checks:
+    the library's table for its routines, PYTHON_MESSAGES for the routines written in Python."""
     from . import _core
 
-    message = dict(_core.message_table(routine))[reason].replace("%d", str(number))
+    if routine not in PYTHON_MESSAGES:
+        return [tuple(entry) for entry in _core.message_table(routine)]
+    shared = dict(_core.message_table("voldenoise"))  # holds every reason the routines share
+    return [(reason, shared[reason] if message is None else message)
+            for reason, message in PYTHON_MESSAGES[routine]]
+
+
+def table_error(routine: str, reason: str, number: int = 0) -> VoxboxError:
+    """The error for a refusal made on the Python side, its message from :func:`message_table`
+    (a message's %d is the number)."""
+    message = dict(message_table(routine))[reason].replace("%d", str(number))
     return make_error(f"{routine}:{reason}", message)
+
+
+@contextmanager
+def memory_refused(routine: str) -> Iterator[None]:
+    """NumPy's MemoryError in the block ends the call as ``<routine>:outOfMemory``, as the
+    library's own allocations do."""
+    try:
+        yield
+    except VoxboxError:
+        raise
+    except MemoryError:
+        raise table_error(routine, "outOfMemory") from None

@@ -13,7 +13,7 @@ import numpy as np
 
 from . import _core
 from ._arguments import describe, given, octave_extents
-from ._errors import table_error
+from ._errors import memory_refused, table_error
 
 def region_bounds(start: int, stop: int, extent: int, halo: int, even: bool) -> Tuple[int, int]:
     """The region's first and one-past-last voxel along an axis for the box start .. stop - 1
@@ -39,25 +39,26 @@ def denoise_masked(routine: str, values: Sequence, mask,
                    progress: Optional[Callable[[float], None]]) -> np.ndarray:
     """`routine` (voldenoise or voldenoise_local) on values = [volume, v, f, (sigma,) rician],
     computed only where it reaches the mask."""
-    described = [describe(v) for v in given(values)]
-    p = _core.check_call(routine, described)
-    volume, x = np.asarray(values[0]), described[0][4]  # the volume's float64 form, as checked
-    if x.size >= 2 ** 31:  # the in-memory call's own bound
-        raise table_error(routine, "volumeTooLarge")
-    inside = np.asarray(mask)
-    if inside.shape != volume.shape:
-        raise table_error(routine, "maskMismatch")
-    extents = (tuple(octave_extents(x.shape)) + (1,))[:3]
-    x = x.reshape(extents, order="F")
-    inside = (inside != 0).reshape(extents, order="F")
-    out = x.copy(order="F")
-    box = _box(inside)
-    if box is None:
-        if progress is not None:
-            progress(1.0)
-    else:
-        _fill(routine, p, x, inside, out, box, progress)
-    return out.reshape(volume.shape, order="F")
+    with memory_refused(routine):  # NumPy's MemoryError in the work arrays
+        described = [describe(v) for v in given(values)]
+        p = _core.check_call(routine, described)
+        volume, x = np.asarray(values[0]), described[0][4]  # the volume's float64 form, as checked
+        if x.size >= 2 ** 31:  # the in-memory call's own bound
+            raise table_error(routine, "volumeTooLarge")
+        inside = np.asarray(mask)
+        if inside.shape != volume.shape:
+            raise table_error(routine, "maskMismatch")
+        extents = (tuple(octave_extents(x.shape)) + (1,))[:3]
+        x = x.reshape(extents, order="F")
+        inside = (inside != 0).reshape(extents, order="F")
+        out = x.copy(order="F")
+        box = _box(inside)
+        if box is None:
+            if progress is not None:
+                progress(1.0)
+        else:
+            _fill(routine, p, x, inside, out, box, progress)
+        return out.reshape(volume.shape, order="F")
 
 
 def _fill(routine, p, x, inside, out, box, progress) -> None:

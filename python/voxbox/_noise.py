@@ -2,22 +2,13 @@
 
 from __future__ import annotations
 
-import numbers
+import math
 
 import numpy as np
 from numpy.typing import ArrayLike
 
-from ._errors import VoxboxError, make_error
-
-# The refusals of estimate_noise and their messages, written here once (the routine is pure
-# Python: it has no entry in the library's table).
-_MESSAGES = {
-    "invalidVolume": "The volume must be a non-empty real numeric array of two or three dimensions.",
-    "tooSmall": "The volume must have at least 9 voxels along at least two of its axes.",
-    "nonFinite": "The volume must hold only finite values.",
-    "invalidRicianSwitch": "The Rician switch must be a finite number or a bool.",
-    "negativeMagnitude": "Magnitude (Rician) data must not be negative.",
-}
+from ._arguments import is_bool, missing
+from ._errors import memory_refused, table_error
 
 _MAD_TO_SIGMA = 1 / 0.6744897501960817  # the median of |N(0, 1)| is 0.6745
 _RAYLEIGH_MEDIAN = np.sqrt(2 * np.log(2))  # the median of a Rayleigh variable of scale 1
@@ -29,31 +20,35 @@ _HIGH_SNR = 5.0  # local mean over sigma above which Rician noise is Gaussian wi
 _MOST_ROUNDS = 50
 
 
-def _refuse(reason: str) -> VoxboxError:
-    return make_error(f"estimate_noise:{reason}", _MESSAGES[reason])
-
-
 def _checked(volume: ArrayLike, rician) -> tuple[np.ndarray, bool]:
-    if isinstance(rician, (bool, np.bool_)):
-        rician = bool(rician)
-    elif isinstance(rician, numbers.Real) and np.isfinite(rician):
-        rician = int(rician) > 0  # as the denoisers read their switch
-    else:
-        raise _refuse("invalidRicianSwitch")
+    if volume is None:
+        raise missing("estimate_noise", "volume")
     try:
         x = np.asarray(volume)
     except Exception:
-        raise _refuse("invalidVolume") from None
+        raise table_error("estimate_noise", "invalidVolume") from None
     if x.dtype.kind not in "biuf" or x.ndim not in (2, 3) or x.size == 0:
-        raise _refuse("invalidVolume")
+        raise table_error("estimate_noise", "invalidVolume")
     if sum(n >= _LEAST_EXTENT for n in x.shape) < 2:
-        raise _refuse("tooSmall")
-    x = x.astype(np.float64)
-    if not np.isfinite(x).all():
-        raise _refuse("nonFinite")
-    if rician and (x < 0).any():
-        raise _refuse("negativeMagnitude")
-    return x, rician
+        raise table_error("estimate_noise", "tooSmall")
+    with np.errstate(over="ignore"):  # a wider float beyond double's range: refused below
+        values = x.astype(np.float64, copy=False)
+    if not np.isfinite(values).all():
+        raise table_error("estimate_noise", "outOfRange" if np.isfinite(x).all() else "nonFinite")
+    if not is_bool(rician) or np.ndim(rician) != 0:
+        raise table_error("estimate_noise", "invalidRicianSwitch")
+    if rician and (values < 0).any():
+        raise table_error("estimate_noise", "negativeMagnitude")
+    return values, bool(rician)
+
+
+def _scaled(x: np.ndarray, peak: float) -> tuple[np.ndarray, int]:
+    """x times the power of two 2^-e that brings its largest magnitude, peak, into [0.5, 1), and
+    e. Every step of the estimate scales with the volume, and exactly so by a power of two: the
+    scaled volume's estimate times 2^e has the bits of the volume's own, without its squares
+    overflowing at the top of double's range or underflowing at the bottom."""
+    _, e = math.frexp(peak)
+    return np.ldexp(x, -e), e
 
 
 def _maps(x: np.ndarray):
@@ -131,6 +126,8 @@ def _air_sigma(magnitude, brightest_near, start, k):
 def estimate_noise(volume: ArrayLike, rician: ArrayLike = False) -> float:
     """The standard deviation of the noise of a 2-D or 3-D volume.
 
+    Returns a Python float, computed in double whatever the volume's dtype.
+
     Measures the noise where the signal is smooth, so that edges and anatomy
     count as little as possible: for Gaussian noise from the voxels'
     differences from their neighbours, for magnitude (Rician) data from the
@@ -140,30 +137,40 @@ def estimate_noise(volume: ArrayLike, rician: ArrayLike = False) -> float:
     ----------
     volume : array_like
         Real numeric array nx x ny (x nz), finite, with at least 9 voxels
-        along at least two axes; converted to float64. The noise is taken to
-        be the same everywhere and independent from voxel to voxel.
-    rician : bool or scalar, default False
+        along at least two axes; converted to float64 (a wider float's
+        values must lie within double's range). The noise is taken to be the
+        same everywhere and independent from voxel to voxel.
+    rician : bool, default False
         Magnitude data (MR magnitude images): the result is the standard
         deviation of the complex Gaussian noise per real and imaginary part,
-        the ``sigma`` the denoisers take with their Rician switch on. Numbers
-        are truncated toward zero, above 0 is on.
+        the ``sigma`` the denoisers take with their Rician switch on. A bool
+        (Python's or NumPy's); a number is refused.
 
     Returns
     -------
     float
-        The estimated noise standard deviation, in the volume's units; 0 for
-        a volume without noise (a constant or a linear ramp). The same bits
-        on every run and for any memory layout of the volume.
+        The estimated noise standard deviation, in the volume's units:
+        exactly 0 for a constant volume; for a noise-free linear ramp 0 or
+        its rounding error (below 1e-15 times its largest magnitude). Finite
+        over the whole range of double (the volume is scaled by a power of
+        two first, which changes no bit), and inf only for noise beyond the
+        largest double. The same bits on every run and for any memory layout
+        of the volume.
 
     Raises
     ------
+    TypeError
+        volume given as None.
     VoxboxError
         ``estimate_noise:invalidVolume`` (complex, text, objects, empty, not
         2-D or 3-D), ``estimate_noise:tooSmall``,
         ``estimate_noise:nonFinite`` (NaN or infinite voxels),
-        ``estimate_noise:invalidRicianSwitch``,
-        ``estimate_noise:negativeMagnitude`` (negative voxels with the
-        Rician switch on).
+        ``estimate_noise:outOfRange`` (a wider float's values beyond
+        double's range), ``estimate_noise:invalidRicianSwitch`` (not a
+        bool), ``estimate_noise:negativeMagnitude`` (negative voxels with
+        the Rician switch on).
+    VoxboxMemoryError
+        ``estimate_noise:outOfMemory``.
 
     Notes
     -----
@@ -214,7 +221,20 @@ def estimate_noise(volume: ArrayLike, rician: ArrayLike = False) -> float:
     >>> round(voxbox.estimate_noise(volume), 1)
     4.0
     """
-    x, rician = _checked(volume, rician)
+    with memory_refused("estimate_noise"):
+        x, rician = _checked(volume, rician)
+        lo, hi = float(x.min()), float(x.max())
+        if lo == hi:  # no noise: exactly 0, where the arithmetic below would round
+            return 0.0
+        x, e = _scaled(x, max(hi, -lo))
+        sigma = _estimate(x, rician)
+    try:
+        return math.ldexp(sigma, e)
+    except OverflowError:  # noise beyond the largest double
+        return math.inf
+
+
+def _estimate(x: np.ndarray, rician: bool) -> float:
     residual, local, brightest_near, curvature, noise_curvature, k = _maps(x)
     sigma = _smooth_sigma(residual, curvature, noise_curvature)
     if not rician:

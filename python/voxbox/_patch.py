@@ -8,10 +8,13 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
+from ._arguments import python_values
 
 
 def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
     """Cut every block of a regular grid out of a 2-D or 3-D array.
+
+    Returns float64, Fortran order: the patch matrix, whatever x's dtype.
 
     Blocks of ``block_size`` start at 0, s, 2s, ... along each axis (s the
     step); the last position of an axis is moved back so that its block ends
@@ -29,7 +32,8 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     block_size : array_like
         D values: the block's extent along each axis, each at least 1 and at
         most x's extent. Values are tested against 1, then taken as
-        ``trunc(v + 0.01)``, so 2.995 means 3 and 0.995 is refused.
+        ``trunc(v + 0.01)``, so 2.995 means 3 and 0.995 is refused. Numbers,
+        not bools (as for step and the other routines' sizes).
     step : array_like, optional
         D values, each at least 1: the distance between neighbouring block
         positions. All ones when omitted.
@@ -44,8 +48,9 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
 
     Raises
     ------
+    TypeError
+        block_size given as None.
     VoxboxError
-        ``patchgather:invalidNumberOfInputs`` (block_size given as None),
         ``patchgather:invalidX`` (complex, text, other objects, more than 3
         dimensions), ``patchgather:invalidBlockSize``,
         ``patchgather:invalidStepSize`` (wrong length, a value below 1, NaN,
@@ -74,12 +79,14 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     >>> p[:, 2]            # the last row block, pulled back flush with the edge
     array([ 4.,  5.,  9., 10.])
     """
-    return _core.patchgather([x, block_size, step])
+    return _core.patchgather(python_values("patchgather", [x, block_size, step]))
 
 
 def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLike,
                  step: Optional[ArrayLike] = None) -> np.ndarray:
     """Add the columns of a patch matrix back into an array, block by block.
+
+    Returns float64, Fortran order, of shape output_size.
 
     The transpose of :func:`patchgather` for the same grid: every element of
     the result is the sum of the block elements that cover it (0 where none
@@ -109,8 +116,10 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
 
     Raises
     ------
+    TypeError
+        patches, output_size or block_size given as None.
     VoxboxError
-        ``patchscatter:invalidNumberOfInputs``, ``patchscatter:invalidB``
+        ``patchscatter:invalidB``
         (not a real array of at most 2 dimensions),
         ``patchscatter:invalidOutputSize``,
         ``patchscatter:invalidOutputDimensions`` (output_size not of 2 or 3
@@ -139,11 +148,13 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
     >>> bool(np.array_equal(voxbox.patchscatter(p, [6, 6], [2, 2], [2, 2]), x))
     True
     """
-    return _core.patchscatter([patches, output_size, block_size, step])
+    return _core.patchscatter(python_values("patchscatter", [patches, output_size, block_size, step]))
 
 
 def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
     """Count how many blocks of a regular grid cover each element.
+
+    Returns float64, Fortran order, of shape output_size.
 
     The grid is the one of :func:`patchgather` and :func:`patchscatter`;
     dividing patchscatter's result by the count (where it is above 0)
@@ -168,8 +179,9 @@ def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[Arr
 
     Raises
     ------
+    TypeError
+        output_size or block_size given as None.
     VoxboxError
-        ``patchtally:invalidNumberOfInputs``,
         ``patchtally:invalidOutputSize``,
         ``patchtally:invalidOutputDimensions``,
         ``patchtally:invalidBlockSize``, ``patchtally:invalidStepSize``,
@@ -192,4 +204,4 @@ def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[Arr
     >>> voxbox.patchtally([5, 5], [2, 2], [2, 2])[3]   # row 3: covered twice, (3, 3) four times
     array([2., 2., 2., 4., 2.])
     """
-    return _core.patchtally([output_size, block_size, step])
+    return _core.patchtally(python_values("patchtally", [output_size, block_size, step]))

@@ -2,55 +2,107 @@
 
 from __future__ import annotations
 
-from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
-from typing import Callable, Optional
+import queue
+from threading import Lock, Thread
+from typing import Callable, List, Optional
 
 import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core, _denoise
-from ._errors import VoxboxError, make_error
-
-# The refusals of denoise_series itself, written here once (the routine is pure Python: it
-# has no entry in the library's table); each volume's own are the 3-D call's.
-_MESSAGES = {
-    "invalidSeries": "The series must be a real numeric array of four dimensions.",
-    "invalidMethod": "The method must be 'local' or 'blockwise'.",
-    "invalidAxis": "The axis must be one of the series' four axes.",
-    "invalidNoiseLevel": "Method 'blockwise' needs sigma, one number or one per volume; "
-                         "method 'local' takes none.",
-    "invalidThreads": "The thread count must be a whole number of at least 1.",
-    "invalidOutput": "The output must be a writable float64 array of the series' shape.",
-}
+from ._arguments import missing
+from ._errors import memory_refused, table_error
 
 
-def _refuse(reason: str) -> VoxboxError:
-    return make_error(f"denoise_series:{reason}", _MESSAGES[reason])
+def _whole(value) -> bool:
+    return isinstance(value, (int, np.integer)) and not isinstance(value, bool)
+
+
+def _same_elements(a: np.ndarray, b: np.ndarray) -> bool:
+    """a and b are the same elements of the same memory, element for element."""
+    return (a.__array_interface__["data"][0] == b.__array_interface__["data"][0]
+            and a.shape == b.shape and a.strides == b.strides and a.dtype == b.dtype)
 
 
 def _checked(series, method, axis, sigma, threads, out):
+    if series is None:
+        raise missing("denoise_series", "series")
     x = np.asarray(series)
     if x.ndim != 4 or x.dtype.kind not in "biuf":
-        raise _refuse("invalidSeries")
-    if method not in ("local", "blockwise"):
-        raise _refuse("invalidMethod")
-    if not isinstance(axis, (int, np.integer)) or not -4 <= axis < 4:
-        raise _refuse("invalidAxis")
+        raise table_error("denoise_series", "invalidSeries")
+    if not isinstance(method, str) or method not in ("local", "blockwise"):
+        raise table_error("denoise_series", "invalidMethod")
+    if not _whole(axis) or not -4 <= axis < 4:
+        raise table_error("denoise_series", "invalidAxis")
     n = x.shape[axis]
     if method == "local" and sigma is not None:
-        raise _refuse("invalidNoiseLevel")
+        raise table_error("denoise_series", "invalidNoiseLevel")
     if method == "blockwise":
         if sigma is None or np.ndim(sigma) > 1 or np.size(sigma) not in (1, n):
-            raise _refuse("invalidNoiseLevel")
+            raise table_error("denoise_series", "invalidNoiseLevel")
         sigma = np.broadcast_to(np.asarray(sigma, dtype=object).ravel(), (n,))
-    if not isinstance(threads, (int, np.integer)) or isinstance(threads, bool) or threads < 1:
-        raise _refuse("invalidThreads")
+    if not _whole(threads) or threads < 1:
+        raise table_error("denoise_series", "invalidThreads")
     if out is None:
         out = np.empty(x.shape, dtype=np.float64, order="F")
     elif (not isinstance(out, np.ndarray) or out.shape != x.shape or out.dtype != np.float64
           or not out.flags.writeable):
-        raise _refuse("invalidOutput")
+        raise table_error("denoise_series", "invalidOutput")
+    elif not _same_elements(out, x) and np.may_share_memory(out, x):
+        # Written volume by volume, out would overwrite volumes not yet read: read a copy.
+        x = x.copy(order="K")
     return x, int(axis) % 4, sigma, out
+
+
+def _start(count: int, target: Callable[[], None]) -> List[Thread]:
+    """Up to count started threads running target: fewer when the system starts no more."""
+    started = []
+    for _ in range(count):
+        thread = Thread(target=target, daemon=True)
+        try:
+            thread.start()
+        except RuntimeError:  # "can't start new thread": the volumes go to those that started
+            break
+        started.append(thread)
+    return started
+
+
+def _each_volume(n: int, threads: int, one: Callable[[int], None], scope,
+                 progress: Optional[Callable[[float], None]]) -> None:
+    """one(k) for k = 0 .. n - 1 on up to `threads` threads, the calling thread reporting
+    progress; on the calling thread itself when no thread starts. The first error ends it."""
+    todo = iter(range(n))
+    take = Lock()
+    finished: queue.SimpleQueue = queue.SimpleQueue()  # None per volume done, or the error
+
+    def work() -> None:
+        while not scope.stopped:
+            with take:
+                k = next(todo, None)
+            if k is None:
+                return
+            try:
+                one(k)
+            except BaseException as e:  # raised on the calling thread
+                finished.put(e)
+                return
+            finished.put(None)
+
+    workers = _start(min(threads, n), work)
+    try:
+        for done in range(1, n + 1):
+            if workers:
+                error = finished.get()
+                if error is not None:
+                    raise error
+            else:
+                one(done - 1)
+            if progress is not None:
+                progress(done / n)
+    finally:
+        scope.stop()  # volumes still running stop within the library's check interval
+        for thread in workers:
+            thread.join()
 
 
 def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
@@ -60,6 +112,9 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
                    out: Optional[np.ndarray] = None,
                    progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Denoise each 3-D volume of a 4-D series, a few volumes at a time on threads.
+
+    Returns float64 of the series' shape, whatever the series' dtype: ``out``
+    when given, else a new Fortran-ordered array.
 
     Every volume of the series (the sub-arrays along ``axis``) goes through
     :func:`voldenoise_local` (``method="local"``) or :func:`voldenoise`
@@ -73,9 +128,10 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     method : {"local", "blockwise"}, default "local"
         The 3-D routine: :func:`voldenoise_local` or :func:`voldenoise`.
     axis : int, default -1
-        The axis along which the volumes lie (the last, as in NIfTI files).
+        The axis along which the volumes lie (the last, as in NIfTI files);
+        a whole number, not a bool.
     search_radius, block_radius, rician
-        As for the 3-D routine, the same for every volume.
+        As for the 3-D routine, the same for every volume (``rician`` a bool).
     sigma : scalar or sequence, optional
         For ``"blockwise"`` only, where it is required: one noise level for
         all volumes, or one per volume.
@@ -84,11 +140,16 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
         volume.
     threads : int, default 2
         Volumes denoised at the same time (each call also uses the library's
-        own threads, with the GIL released).
+        own threads, with the GIL released); a whole number, not a bool.
+        Fewer when the system starts no more threads, and when it starts
+        none the calling thread denoises the volumes one after the other.
     out : numpy.ndarray, optional
         Where the result is written: a writable float64 array of the
         series' shape. It may be the series itself (each volume is read
-        before its result is written), which denoises in place.
+        before its result is written), which denoises in place. Any other
+        out that shares memory with the series (a reversed or transposed
+        view, one shifted by a volume) would overwrite volumes before they
+        are read: the series is then read from a copy of itself.
     progress : callable, optional
         Called on the calling thread with k / n each time the k-th of the n
         volumes is done (1.0 last).
@@ -101,12 +162,17 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
 
     Raises
     ------
+    TypeError
+        series given as None.
     VoxboxError
         ``denoise_series:invalidSeries``, ``denoise_series:invalidMethod``,
         ``denoise_series:invalidAxis``, ``denoise_series:invalidNoiseLevel``,
         ``denoise_series:invalidThreads``, ``denoise_series:invalidOutput``;
         a volume's refusal by the 3-D routine (for example
         ``voldenoise:invalidSearchRadius``), raised as that routine raises it.
+    VoxboxMemoryError
+        ``denoise_series:outOfMemory`` (the output or a volume's copy; the
+        3-D routine's own as it raises it).
     KeyboardInterrupt
         Ctrl-C stops the volumes being computed within about 50 ms and starts
         no other; ``out`` then holds the volumes finished so far.
@@ -116,8 +182,9 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     Memory: the output, and per thread one volume's float64 copy (none when
     the series is a Fortran-ordered float64 array with the volumes along the
     last axis), its result and the 3-D routine's working memory (about four
-    more volumes, see :func:`voldenoise`): the series is never copied whole.
-    With ``out=series`` (float64) the output costs nothing more.
+    more volumes, see :func:`voldenoise`): the series is never copied whole,
+    but for an ``out`` that shares its memory otherwise than volume for
+    volume. With ``out=series`` (float64) the output costs nothing more.
 
     A volume holding NaN or infinite voxels is denoised as the 3-D routine
     does it (such voxels keep their value and spoil voxels near them; a
@@ -132,35 +199,24 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     >>> bool((out[..., 1] == voxbox.voldenoise_local(series[..., 1], 2)).all())
     True
     """
-    x, axis, sigma, out = _checked(series, method, axis, sigma, threads, out)
-    n = x.shape[axis]
-    # Ctrl-C reaches the main thread only: it stops the volumes' calls through the scope.
-    scope = _core.StopScope()
+    with memory_refused("denoise_series"):
+        x, axis, sigma, out = _checked(series, method, axis, sigma, threads, out)
+        # Ctrl-C reaches the calling thread only: it stops the volumes' calls through the scope.
+        scope = _core.StopScope()
 
-    def one(k: int) -> None:
-        if scope.stopped:
-            return
-        where = (slice(None),) * axis + (k,)
-        volume = np.asfortranarray(x[where], dtype=np.float64)
-        with scope:
-            if method == "blockwise":
-                result = _denoise.voldenoise(volume, search_radius, block_radius, sigma[k], rician,
-                                             mask=mask)
-            else:
-                result = _denoise.voldenoise_local(volume, search_radius, block_radius, rician,
-                                                   mask=mask)
-        out[where] = result
+        def one(k: int) -> None:
+            if scope.stopped:
+                return
+            where = (slice(None),) * axis + (k,)
+            volume = np.asfortranarray(x[where], dtype=np.float64)
+            with scope:
+                if method == "blockwise":
+                    result = _denoise.voldenoise(volume, search_radius, block_radius, sigma[k], rician,
+                                                 mask=mask)
+                else:
+                    result = _denoise.voldenoise_local(volume, search_radius, block_radius, rician,
+                                                       mask=mask)
+            out[where] = result
 
-    pool = ThreadPoolExecutor(max_workers=min(threads, max(n, 1)))
-    try:
-        pending = {pool.submit(one, k) for k in range(n)}
-        while pending:
-            done, pending = wait(pending, return_when=FIRST_COMPLETED)
-            for future in done:
-                future.result()  # a volume's error ends the series
-            if progress is not None:
-                progress((n - len(pending)) / n)
-    finally:
-        scope.stop()  # volumes still running stop within the library's check interval
-        pool.shutdown(wait=True, cancel_futures=True)
+        _each_volume(x.shape[axis], threads, one, scope, progress)
     return out

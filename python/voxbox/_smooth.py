@@ -6,10 +6,13 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
+from ._arguments import python_values
 
 
 def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: ArrayLike) -> np.ndarray:
     """Sum of an image over a rectangular window around every element.
+
+    Returns float64, Fortran order, of the image's shape, whatever its dtype.
 
     Every element is replaced by the sum over the window of
     ``2 * vertical_radius + 1`` rows (axis 0) and ``2 * horizontal_radius + 1``
@@ -24,7 +27,8 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
         real part. A Fortran-ordered float64 array is used without a copy;
         any other real numeric array or sequence is converted once to one.
     vertical_radius, horizontal_radius : scalar
-        Radii, truncated toward zero (1.7 acts as 1, -0.5 as 0).
+        Radii, truncated toward zero (1.7 acts as 1, -0.5 as 0); numbers,
+        not bools.
 
     Returns
     -------
@@ -36,12 +40,14 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
 
     Raises
     ------
+    TypeError
+        An argument given as None.
     VoxboxError
         ``windowsum:invalidImage`` (text or other objects),
         ``windowsum:tooManyDimensions`` (3 or more dimensions),
         ``windowsum:sparseImage``, ``windowsum:radiusNotScalar`` (not one
-        real number), ``windowsum:invalidRadius`` (NaN, Inf, -1 or less, or
-        too large).
+        real number, or a bool), ``windowsum:invalidRadius`` (NaN, Inf, -1
+        or less, or too large).
     VoxboxMemoryError
         ``windowsum:outOfMemory``.
 
@@ -69,4 +75,4 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
            [21., 45., 72., 57.],
            [16., 33., 51., 40.]])
     """
-    return _core.windowsum([image, vertical_radius, horizontal_radius])
+    return _core.windowsum(python_values("windowsum", [image, vertical_radius, horizontal_radius]))

@@ -4,7 +4,8 @@ from __future__ import annotations
 
 import functools
 import itertools
-from typing import Optional
+import operator
+from typing import Optional, Tuple, Union
 
 import dask
 import dask.array as da
@@ -68,11 +69,11 @@ class _Region:
     reads, and the region call to make. One plain object, so that the graph's tasks hold
     only their parts' keys for dask to look into."""
 
-    __slots__ = ("offsets", "span", "inner", "chunk", "where", "routine", "call")
+    __slots__ = ("offsets", "span", "inner", "chunk", "where", "routine", "call", "noise")
 
-    def __init__(self, offsets, span, inner, chunk, where, routine, call):
+    def __init__(self, offsets, span, inner, chunk, where, routine, call, noise):
         self.offsets, self.span, self.inner, self.chunk, self.where = offsets, span, inner, chunk, where
-        self.routine, self.call = routine, call
+        self.routine, self.call, self.noise = routine, call, noise
 
     def __getstate__(self):
         return tuple(getattr(self, k) for k in self.__slots__)
@@ -82,8 +83,10 @@ class _Region:
             setattr(self, k, v)
 
 
-def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, *extra):
-    """The volume assembled from one library call per chunk, each on its chunk's region.
+def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, *extra,
+           noise: bool = False):
+    """The volume assembled from one library call per chunk, each on its chunk's region; with
+    noise, the tuple of that and the noise map the calls give (0 where they compute nothing).
 
     A chunk's task receives the parts of the input blocks its span meets (the
     whole block in its middle, slices of the halo's width from its
@@ -96,7 +99,7 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
     is the input's.
     """
     shape = x.shape
-    token = tokenize(routine, x, halo, mask, within, *extra)
+    token = tokenize(routine, x, halo, mask, within, *extra, noise)
     name, piece = f"{routine}-{token}", f"{routine}-region-piece-{token}"
     starts = [np.cumsum((0,) + c[:-1]).tolist() for c in x.chunks]
     lazy = [e for e in extra if isinstance(e, da.Array)]
@@ -107,7 +110,7 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
         box_shape = [x.chunks[a][i] for a, i in enumerate(index)]
         box, region, span = _span(box_start, box_shape, shape, halo, within)
         if box is None:  # the mask's box does not meet the chunk
-            graph[(name,) + index] = (x.name,) + index
+            graph[(name,) + index] = (_without_noise, (x.name,) + index) if noise else (x.name,) + index
             continue
         axes = [_overlaps(starts[a], x.chunks[a], lo, hi) for a, (lo, hi) in enumerate(span)]
         parts, offsets = [], []
@@ -126,12 +129,27 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
                 tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *plain)
         plan = _Region(offsets, span, [(lo - s, hi - s) for (lo, hi), (s, _) in zip(region, span)],
                        [(s - lo, s + c - lo) for s, c, (lo, _) in zip(box_start, box_shape, span)],
-                       [(lo - s, hi - s) for (lo, hi), s in zip(box, box_start)], routine, call)
+                       [(lo - s, hi - s) for (lo, hi), s in zip(box, box_start)], routine, call, noise)
         inside = None if mask is None else (mask.name,) + index
         graph[(name,) + index] = (_region_task, plan, parts, inside, *[(e.name,) for e in lazy])
     layers = HighLevelGraph.from_collections(
         name, graph, dependencies=[x, *lazy, *([] if mask is None else [mask])])
-    return da.Array(layers, name, chunks=x.chunks, dtype=np.float64)
+    served = da.Array(layers, name, chunks=x.chunks, dtype=np.float64)
+    return (_element(served, 0, "denoised"), _element(served, 1, "noise")) if noise else served
+
+
+def _element(pairs: da.Array, k: int, label: str) -> da.Array:
+    """The k-th of the pairs each chunk's task gives, as an array of its own."""
+    name = f"{pairs.name}-{label}"
+    graph = {(name,) + index: (operator.getitem, (pairs.name,) + index, k)
+             for index in itertools.product(*(range(n) for n in pairs.numblocks))}
+    return da.Array(HighLevelGraph.from_collections(name, graph, dependencies=[pairs]), name,
+                    chunks=pairs.chunks, dtype=np.float64)
+
+
+def _without_noise(block):
+    """A chunk outside the mask's box: the input's, and no noise estimated."""
+    return block, np.zeros(block.shape, order="F")
 
 
 def _piece(cut, block):
@@ -145,17 +163,26 @@ def _cut(bounds):
 def _region_task(plan: _Region, parts, inside, *extra):
     """The span put together from its parts, in the library's column-major order, and the
     region call on its region. With a mask (inside: its chunk), the chunk of the input with
-    the mask's voxels in its part of the box replaced by the result."""
+    the mask's voxels in its part of the box replaced by the result. With plan.noise, the
+    pair of that and the chunk's noise map (with a mask, 0 but on the mask's voxels)."""
     values = np.empty([hi - lo for lo, hi in plan.span], dtype=np.float64, order="F")
     for part, (i, j, k) in zip(parts, plan.offsets):
         values[i:i + part.shape[0], j:j + part.shape[1], k:k + part.shape[2]] = part
-    call = getattr(_core, plan.routine + "_region")
+    call = functools.partial(getattr(_core, plan.routine + "_region"),
+                             **({"noise_map": True} if plan.noise else {}))
     if inside is None:  # the span is the region
         return call(values, *plan.call, *extra)
     result = call(np.asfortranarray(values[_cut(plan.inner)]), *plan.call, *extra)
     out = values[_cut(plan.chunk)].copy(order="F")
-    np.copyto(out[_cut(plan.where)], result, where=inside[_cut(plan.where)])
-    return out
+    where = _cut(plan.where)
+    if not plan.noise:
+        np.copyto(out[where], result, where=inside[where])
+        return out
+    result, noise_result = result
+    np.copyto(out[where], result, where=inside[where])
+    noise = np.zeros(out.shape, order="F")
+    np.copyto(noise[where], noise_result, where=inside[where])
+    return out, noise
 
 
 def _prepare(routine: str, volume, p: dict):
@@ -195,16 +222,20 @@ def _within(routine: str, volume: da.Array, x: da.Array, mask):
     return inside, box
 
 
-def _denoised(routine: str, volume, p: dict, mask, *extra) -> da.Array:
+def _denoised(routine: str, volume, p: dict, mask, *extra, noise: bool = False):
+    """The routine's lazy result; with noise, the tuple of that and its noise map."""
     volume, x, halo = _prepare(routine, volume, p)
+    inside, within = (None, None) if 0 in x.shape else _within(routine, volume, x, mask)
     if 0 in x.shape:
-        return da.zeros(volume.shape, dtype=np.float64)
-    inside, within = _within(routine, volume, x, mask)
-    if inside is not None and within is None:  # a mask of zeros: the input
-        return _finish(volume, x)
-    if routine == "voldenoise_local":
-        extra += (_volume_max(x),)
-    return _finish(volume, _serve(routine, x, halo, inside, within, *extra))
+        out = da.zeros(volume.shape, dtype=np.float64)
+    elif inside is not None and within is None:  # a mask of zeros: the input
+        out = _finish(volume, x)
+    else:
+        if routine == "voldenoise_local":
+            extra += (_volume_max(x),)
+        served = _serve(routine, x, halo, inside, within, *extra, noise=noise)
+        return tuple(_finish(volume, s) for s in served) if noise else _finish(volume, served)
+    return (out, da.zeros_like(out)) if noise else out
 
 
 def _documented(text: str):
@@ -252,7 +283,12 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
 @_documented(""":func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
-    does.
+    does; with ``noise_map=True`` (the Rician switch on only), the tuple
+    (denoised, noise) of two such arrays, noise holding the in-memory call's
+    noise map to the bit (each voxel's noise standard deviation, 0 where no
+    block centre left an estimate and outside the mask). Both come from the
+    same tasks: compute them together (``dask.compute(denoised, noise)``,
+    or one ``da.store``), or the chunks are denoised twice.
 
     As :func:`voldenoise`; the volume's largest value, which every centre's
     similarity test reads, is reduced over all chunks first. With the Rician
@@ -262,10 +298,14 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
 """ + _MEMORY.format(regions="8", extra=", and with the switch on the noise map and its "
                      "smoothing", halo="v + 2f + 1, and v + 2f + 6 with the Rician switch") + """
 
-    Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does.
+    Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does, and
+    ``voldenoise_local:noiseMapNeedsRician`` for ``noise_map`` with the
+    switch off.
     """)
-def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *,
-                     mask=None) -> da.Array:
-    p = check("voldenoise_local", [volume, search_radius, block_radius, rician])
+def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
+                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+    if not isinstance(noise_map, (bool, np.bool_)):
+        raise TypeError("voldenoise_local() noise_map must be True or False")
+    p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=bool(noise_map))
     return _denoised("voldenoise_local", volume, p, mask, p["search_radius"], p["block_radius"],
-                     p["rician"])
+                     p["rician"], noise=bool(noise_map))

@@ -27,8 +27,9 @@ def describe_lazy(value: Any):
     return describe(value)
 
 
-def check(routine: str, values: Sequence[Any]) -> dict:
-    """The routine's checks on the arguments; returns the parameters as they read them.
+def check(routine: str, values: Sequence[Any], noise_map: bool = False) -> dict:
+    """The routine's checks on the arguments (noise_map: the call is to give its noise map
+    too); returns the parameters as they read them.
 
     Chunks of unknown size (NaN, e.g. after boolean indexing) cannot be planned, nor
     described: refused first.
@@ -37,7 +38,8 @@ def check(routine: str, values: Sequence[Any]) -> dict:
     for v in values:
         if isinstance(v, da.Array) and any(math.isnan(c) for axis in v.chunks for c in axis):
             raise table_error(routine, "unknownChunkSizes")
-    return _core.check_call(routine, [describe_lazy(v) for v in values])
+    described = [describe_lazy(v) for v in values]
+    return _core.check_call(routine, described, **({"noise_map": True} if noise_map else {}))
 
 
 def as_float64(x: da.Array) -> da.Array:
