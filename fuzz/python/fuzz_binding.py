@@ -78,8 +78,10 @@ def test_one_input(data):
     fdp = atheris.FuzzedDataProvider(data)
     name, routine, least, most = fdp.PickValueInList(ROUTINES)
     args = [value(fdp) for _ in range(fdp.ConsumeIntInRange(least, most))]
+    # voldenoise_local's noise map, asked for or not.
+    options = {"noise_map": fdp.ConsumeBool()} if name == "voldenoise_local" else {}
     try:
-        routine(*args)
+        routine(*args, **options)
     except voxbox.VoxboxError as err:
         if not err.identifier.startswith(name + ":"):
             raise AssertionError(f"{name} refused with {err.identifier}") from err

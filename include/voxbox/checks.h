@@ -107,6 +107,10 @@ voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_
                                  volume_reach reach = volume_reach::one_call);
 voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count,
                                              volume_reach reach = volume_reach::one_call);
+// A host that offers voldenoise_local's noise map (voldenoise_local_with_noise)
+// refuses it, after the call's own checks, when the Rician switch is off: no
+// map is estimated then.
+void check_voldenoise_local_noise_map(const voldenoise_local_params &params);
 
 }  // namespace voxbox
 

@@ -80,6 +80,20 @@ void voldenoise_local_region(const volume_region &region, const volume_box &box,
                              const voldenoise_local_params &params, double volume_max,
                              double *out, const control *c = nullptr);
 
+// voldenoise_local and voldenoise_local_region that also give the noise they
+// estimated: noise (the extents of out, overlapping neither the volume nor
+// out) receives, with the Rician switch on, each voxel's noise standard
+// deviation, the square root of the smoothed noise map its bias comes from,
+// or 0 where no block centre left an estimate (background and flat parts);
+// with the switch off no map is estimated and noise is all 0. out receives
+// exactly the bits of the call without noise. A region's noise holds the bits
+// of the whole call's on its box. Work memory and cost: as without noise.
+void voldenoise_local_with_noise(const volume_view &volume, const voldenoise_local_params &params,
+                                 double *out, double *noise, const control *c = nullptr);
+void voldenoise_local_region_with_noise(const volume_region &region, const volume_box &box,
+                                        const voldenoise_local_params &params, double volume_max,
+                                        double *out, double *noise, const control *c = nullptr);
+
 }  // namespace voxbox
 
 #endif

@@ -106,4 +106,8 @@ voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count,
   return {a.volume, voldenoise_local_params{a.v, a.f, a.rician}};
 }
 
+void check_voldenoise_local_noise_map(const voldenoise_local_params &params) {
+  if (!params.rician) fail("voldenoise_local", "noiseMapNeedsRician");
+}
+
 }  // namespace voxbox

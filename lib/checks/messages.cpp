@@ -113,6 +113,8 @@ const message_entry voldenoise_messages[] = {
 
 const message_entry voldenoise_local_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly four inputs are required."),
+    // Refusal of the hosts that offer the noise map (the Python calls).
+    {"noiseMapNeedsRician", "The noise map is estimated with the Rician switch on only."},
     mask_mismatch,
     unknown_chunk_sizes,
     halo_too_large,

@@ -49,7 +49,9 @@ fortran_array new_box(const region_call &c) {
 
 }  // namespace
 
-py::dict check_call(const std::string &routine, const py::sequence &descriptions) {
+py::dict check_call(const std::string &routine, const py::sequence &descriptions, bool noise_map) {
+  if (noise_map && routine != "voldenoise_local")
+    throw py::value_error("only voldenoise_local gives a noise map");
   const arguments a = read_arguments(descriptions);
   py::dict p;
   if (routine == "windowsum") {
@@ -70,6 +72,7 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
   } else if (routine == "voldenoise_local") {
     const voxbox::voldenoise_local_call c =
         voxbox::check_voldenoise_local(a.data(), a.count(), 1, voxbox::volume_reach::regions);
+    if (noise_map) voxbox::check_voldenoise_local_noise_map(c.params);
     p["search_radius"] = c.params.search_radius;
     p["block_radius"] = c.params.block_radius;
     p["rician"] = c.params.rician;
@@ -125,20 +128,25 @@ fortran_array voldenoise_region(const fortran_array &region, const py::tuple &or
   return out;
 }
 
-fortran_array voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
-                                      const py::tuple &whole, const py::tuple &box,
-                                      std::int32_t search_radius, std::int32_t block_radius,
-                                      bool rician, double volume_max, const py::object &progress) {
+py::object voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
+                                   const py::tuple &whole, const py::tuple &box,
+                                   std::int32_t search_radius, std::int32_t block_radius,
+                                   bool rician, double volume_max, const py::object &progress,
+                                   bool noise_map) {
+  const voxbox::voldenoise_local_params params{search_radius, block_radius, rician};
+  if (noise_map) voxbox::check_voldenoise_local_noise_map(params);
   const region_call c = read_region(region, origin, whole, box);
   fortran_array out = new_box(c);
   double *o = out.mutable_data();
+  fortran_array noise = noise_map ? new_box(c) : fortran_array();
+  double *n = noise_map ? noise.mutable_data() : nullptr;
   run_interruptible(
       [&](const voxbox::control *ctl) {
-        voxbox::voldenoise_local_region(c.region, c.box, {search_radius, block_radius, rician},
-                                        volume_max, o, ctl);
+        voxbox::voldenoise_local_region_with_noise(c.region, c.box, params, volume_max, o, n, ctl);
       },
       denoise_work(c.region.view, search_radius, block_radius), progress);
-  return out;
+  if (noise_map) return py::make_tuple(out, noise);
+  return std::move(out);
 }
 
 }  // namespace voxbox_python

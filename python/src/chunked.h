@@ -21,7 +21,8 @@ using fortran_array = py::array_t<double, py::array::f_style>;
 // voldenoise_local) with the Octave output count and returns the call's
 // parameters as the checks read them (radii truncated, ...). The denoisers'
 // volume may hold 2^31 voxels or more: it is served region by region.
-py::dict check_call(const std::string &routine, const py::sequence &descriptions);
+// noise_map (voldenoise_local only): the call is to give its noise map too.
+py::dict check_call(const std::string &routine, const py::sequence &descriptions, bool noise_map);
 
 // One pass of windowsum over a Fortran m x n chunk: axis 0 sums down whole
 // columns (voxbox::windowsum_columns), axis 1 along whole rows
@@ -36,16 +37,20 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
 // The voxels of one box of a whole volume, from a region that holds the box
 // and its halo (voxbox/denoise.h): region an F-ordered 3-D chunk, origin its
 // first voxel's coordinates in the whole volume (x and y even), whole the
-// whole volume's extents, box (x, y, z, nx, ny, nz). Returns the box.
-// progress and Ctrl-C act as in the whole calls (run_interruptible).
+// whole volume's extents, box (x, y, z, nx, ny, nz). Returns the box; with
+// noise_map, (box, noise) with the box's noise deviations as
+// voxbox::voldenoise_local_region_with_noise gives them (refused as in the
+// whole call when the switch is off). progress and Ctrl-C act as in the
+// whole calls (run_interruptible).
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
                                 double sigma, bool rician, const py::object &progress);
-fortran_array voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
-                                      const py::tuple &whole, const py::tuple &box,
-                                      std::int32_t search_radius, std::int32_t block_radius,
-                                      bool rician, double volume_max, const py::object &progress);
+py::object voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
+                                   const py::tuple &whole, const py::tuple &box,
+                                   std::int32_t search_radius, std::int32_t block_radius,
+                                   bool rician, double volume_max, const py::object &progress,
+                                   bool noise_map);
 
 }  // namespace voxbox_python
 

@@ -48,12 +48,14 @@ PYBIND11_MODULE(_core, m) {
   m.def("windowsum", &voxbox_python::windowsum, py::arg("values"), py::arg("progress") = py::none());
   m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("values"), py::arg("progress") = py::none());
   m.def("voldenoise", &voxbox_python::voldenoise, py::arg("values"), py::arg("progress") = py::none());
-  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("values"), py::arg("progress") = py::none());
+  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("values"), py::arg("progress") = py::none(),
+        py::arg("noise_map") = false);
   voxbox_python::bind_stop_scope(m, "StopScope");
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
   // voxbox.dask's entry points.
-  m.def("check_call", &voxbox_python::check_call);
+  m.def("check_call", &voxbox_python::check_call, py::arg("routine"), py::arg("descriptions"),
+        py::arg("noise_map") = false);
   m.def("windowsum_pass", &voxbox_python::windowsum_pass);
   m.def("denoise_halo", &voxbox_python::denoise_halo);
   m.def("voldenoise_region", &voxbox_python::voldenoise_region, py::arg("region"), py::arg("origin"),
@@ -62,5 +64,5 @@ PYBIND11_MODULE(_core, m) {
   m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region, py::arg("region"),
         py::arg("origin"), py::arg("whole"), py::arg("box"), py::arg("search_radius"),
         py::arg("block_radius"), py::arg("rician"), py::arg("volume_max"),
-        py::arg("progress") = py::none());
+        py::arg("progress") = py::none(), py::arg("noise_map") = false);
 }

@@ -138,17 +138,23 @@ py::object voldenoise(const py::sequence &values, const py::object &progress) {
   });
 }
 
-py::object voldenoise_local(const py::sequence &values, const py::object &progress) {
+py::object voldenoise_local(const py::sequence &values, const py::object &progress, bool noise_map) {
   const char *routine = "voldenoise_local";
   return run(routine, [&] {
     const arguments a = read_values(routine, values);
     const voxbox::voldenoise_local_call c = voxbox::check_voldenoise_local(a.data(), a.count(), 1);
+    if (noise_map) voxbox::check_voldenoise_local_noise_map(c.params);
     result out = new_result(routine, a.first_shape);
     double *o = out.mutable_data();
+    result noise = noise_map ? new_result(routine, a.first_shape) : result();
+    double *n = noise_map ? noise.mutable_data() : nullptr;
     if (c.volume.data)
       run_interruptible(
-          [&](const voxbox::control *ctl) { voxbox::voldenoise_local(c.volume, c.params, o, ctl); },
+          [&](const voxbox::control *ctl) {
+            voxbox::voldenoise_local_with_noise(c.volume, c.params, o, n, ctl);
+          },
           denoise_work(c.volume, c.params.search_radius, c.params.block_radius), progress);
+    if (noise_map) return py::object(py::make_tuple(out, noise));
     return py::object(std::move(out));
   });
 }

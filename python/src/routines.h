@@ -18,13 +18,15 @@ namespace py = pybind11;
 // and returns its result (eigpairfield a tuple of four): windowsum and the
 // denoisers in the shape of their input, eigpairfield in the shape of the
 // field's first two axes, the patch routines in Octave's extents.
+// voldenoise_local with noise_map returns (denoised, noise), the noise
+// deviations of voxbox::voldenoise_local_with_noise in the same shape.
 py::object patchgather(const py::sequence &values, const py::object &progress);
 py::object patchscatter(const py::sequence &values, const py::object &progress);
 py::object patchtally(const py::sequence &values, const py::object &progress);
 py::object windowsum(const py::sequence &values, const py::object &progress);
 py::object eigpairfield(const py::sequence &values, const py::object &progress);
 py::object voldenoise(const py::sequence &values, const py::object &progress);
-py::object voldenoise_local(const py::sequence &values, const py::object &progress);
+py::object voldenoise_local(const py::sequence &values, const py::object &progress, bool noise_map);
 
 // Elementary steps of a denoiser's call on a volume, roughly, to tell a short
 // call from a long one (run_interruptible).

@@ -105,6 +105,7 @@ for name, call in (("voldenoise", lambda v=V, **k: voxbox.voldenoise(v, **{"sigm
 CASES += [
     ("voldenoise", "invalidNoiseLevel", lambda: voxbox.voldenoise(V, 3, 1, 0.0), None),
     ("voldenoise", "invalidNoiseLevel", lambda: voxbox.voldenoise(V, 3, 1, -np.inf), None),
+    ("voldenoise_local", "noiseMapNeedsRician", lambda: voxbox.voldenoise_local(V, 3, 1, False, noise_map=True), None),
     # Sizes whose element count overflows, and sizes NumPy cannot allocate.
     ("patchgather", "outOfMemory", lambda: voxbox.patchgather(zeros_unbacked((2 ** 32,)), [2 ** 31, 1]), None),
     ("patchgather", "outOfMemory", lambda: voxbox.patchgather(zeros_unbacked((2 ** 31,)), [2 ** 30, 1]), None),

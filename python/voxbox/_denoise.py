@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Callable, Optional
+from typing import Callable, Optional, Tuple, Union
 
 import numpy as np
 from numpy.typing import ArrayLike
@@ -133,7 +133,8 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
 
 def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
                      rician: ArrayLike = False, *, mask: Optional[ArrayLike] = None,
-                     progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
+                     progress: Optional[Callable[[float], None]] = None,
+                     noise_map: bool = False) -> Union[np.ndarray, Tuple[np.ndarray, np.ndarray]]:
     """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
 
     Returns float64, Fortran order, of the volume's shape, whatever the
@@ -171,11 +172,20 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         50 ms while the call runs, and with 1.0 once when it completes, on
         the calling thread. An exception it raises stops the call. With a
         mask, the same for the call on the mask's box.
+    noise_map : bool, default False
+        Also return the noise the call estimated (``rician`` on only): each
+        voxel's noise standard deviation, the square root of the smoothed
+        noise map its bias was computed from; 0 where no block centre left
+        an estimate (background and flat parts), and with a mask 0 outside
+        it. It costs one pass over the volume and its memory, and changes no
+        bit of the denoised volume.
 
     Returns
     -------
-    numpy.ndarray
-        The denoised volume, float64 of the volume's shape (Fortran order).
+    numpy.ndarray or tuple
+        The denoised volume, float64 of the volume's shape (Fortran order);
+        with ``noise_map``, the tuple (denoised, noise), noise float64 of the
+        volume's shape (Fortran order) too.
 
     Raises
     ------
@@ -188,6 +198,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         ``voldenoise_local:invalidBlockSize``,
         ``voldenoise_local:blockTooLarge``,
         ``voldenoise_local:invalidRicianSwitch``,
+        ``voldenoise_local:noiseMapNeedsRician`` (``noise_map`` with ``rician`` off),
         ``voldenoise_local:maskMismatch`` (a mask of another shape).
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
@@ -234,6 +245,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     (24, 24, 12)
     """
     values = python_values("voldenoise_local", [volume, search_radius, block_radius, rician])
+    if not isinstance(noise_map, (bool, np.bool_)):
+        raise TypeError("voldenoise_local() noise_map must be True or False")
     if mask is not None:
-        return denoise_masked("voldenoise_local", values, mask, progress)
-    return _core.voldenoise_local(values, progress)
+        return denoise_masked("voldenoise_local", values, mask, progress, noise_map=bool(noise_map))
+    return _core.voldenoise_local(values, progress, bool(noise_map))

@@ -36,12 +36,13 @@ def _box(inside: np.ndarray) -> Optional[Tuple[Tuple[int, int], ...]]:
 
 
 def denoise_masked(routine: str, values: Sequence, mask,
-                   progress: Optional[Callable[[float], None]]) -> np.ndarray:
+                   progress: Optional[Callable[[float], None]], noise_map: bool = False):
     """`routine` (voldenoise or voldenoise_local) on values = [volume, v, f, (sigma,) rician],
-    computed only where it reaches the mask."""
+    computed only where it reaches the mask; with noise_map (voldenoise_local), the tuple of
+    that and the noise map, 0 outside the mask."""
     with memory_refused(routine):  # NumPy's MemoryError in the work arrays
         described = [describe(v) for v in given(values)]
-        p = _core.check_call(routine, described)
+        p = _core.check_call(routine, described, noise_map)
         volume, x = np.asarray(values[0]), described[0][4]  # the volume's float64 form, as checked
         if x.size >= 2 ** 31:  # the in-memory call's own bound
             raise table_error(routine, "volumeTooLarge")
@@ -52,17 +53,20 @@ def denoise_masked(routine: str, values: Sequence, mask,
         x = x.reshape(extents, order="F")
         inside = (inside != 0).reshape(extents, order="F")
         out = x.copy(order="F")
+        noise = np.zeros(extents, order="F") if noise_map else None
         box = _box(inside)
         if box is None:
             if progress is not None:
                 progress(1.0)
         else:
-            _fill(routine, p, x, inside, out, box, progress)
-        return out.reshape(volume.shape, order="F")
+            _fill(routine, p, x, inside, out, noise, box, progress)
+        if noise is None:
+            return out.reshape(volume.shape, order="F")
+        return out.reshape(volume.shape, order="F"), noise.reshape(volume.shape, order="F")
 
 
-def _fill(routine, p, x, inside, out, box, progress) -> None:
-    """out gets the routine's result on the mask's voxels."""
+def _fill(routine, p, x, inside, out, noise, box, progress) -> None:
+    """out (and noise, unless None) get the routine's results on the mask's voxels."""
     halo = _core.denoise_halo(routine, p["search_radius"], p["block_radius"], p["rician"])
     if routine == "voldenoise":
         extra = (p["search_radius"], p["block_radius"], p["sigma"], p["rician"])
@@ -73,6 +77,10 @@ def _fill(routine, p, x, inside, out, box, progress) -> None:
     region = np.asfortranarray(x[tuple(slice(lo, hi) for lo, hi in bounds)])
     result = getattr(_core, routine + "_region")(
         region, tuple(lo for lo, _ in bounds), x.shape,
-        tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *extra, progress)
+        tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *extra, progress,
+        **({} if noise is None else {"noise_map": True}))
     where = tuple(slice(lo, hi) for lo, hi in box)
+    if noise is not None:
+        result, noise_result = result
+        np.copyto(noise[where], noise_result, where=inside[where])
     np.copyto(out[where], result, where=inside[where])

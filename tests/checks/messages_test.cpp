@@ -55,6 +55,17 @@ TEST(Messages, ErrorCarriesIdentifierAndNumberedMessage) {
   }
 }
 
+TEST(Messages, NoiseMapIsRefusedWithTheRicianSwitchOff) {
+  EXPECT_NO_THROW(voxbox::check_voldenoise_local_noise_map({3, 1, true}));
+  try {
+    voxbox::check_voldenoise_local_noise_map({3, 1, false});
+    FAIL() << "no error";
+  } catch (const voxbox::error &e) {
+    EXPECT_EQ(e.identifier(), "voldenoise_local:noiseMapNeedsRician");
+    EXPECT_STREQ(e.what(), "The noise map is estimated with the Rician switch on only.");
+  }
+}
+
 TEST(Messages, UnknownReasonIsALibraryFault) {
   EXPECT_THROW(voxbox::fail("windowsum", "noSuchReason"), std::logic_error);
   std::size_t count = 1;

@@ -20,11 +20,12 @@ struct adaptive_run : denoise_run {
 
 // For a region of a volume (the whole volume being one region of itself);
 // volume_max null takes it from the region, which must then be the whole volume.
+// noise: null, or the box's noise deviations (voldenoise_local_with_noise).
 void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                       const voxbox::voldenoise_local_params &params, const double *volume_max,
-                      double *out, const adaptive_run &run);
+                      double *out, double *noise, const adaptive_run &run);
 void adaptive_denoise(const voxbox::volume_view &volume,
-                      const voxbox::voldenoise_local_params &params, double *out,
+                      const voxbox::voldenoise_local_params &params, double *out, double *noise,
                       const adaptive_run &run);
 
 }  // namespace voxbox::detail

@@ -37,7 +37,7 @@ void rician_bias_map(double *noise_map, const double *smoothed, const double *me
   run_line_parts(static_cast<std::int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
     for (std::int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
       if (!(smoothed[p] > 0)) continue;
-      const double sigma = std::sqrt(smoothed[p]);
+      const double sigma = noise_deviation(smoothed[p]);
       const double xi = rician_correction_factor(mean_map[p] / sigma);
       const double bias = rician_bias_factor * (smoothed[p] / xi);
       noise_map[p] = std::isnan(bias) ? 0.0 : bias;

@@ -4,6 +4,7 @@
 #ifndef VOXBOX_DENOISE_ADAPTIVE_RICIAN_BIAS_H
 #define VOXBOX_DENOISE_ADAPTIVE_RICIAN_BIAS_H
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/call_control.h"
@@ -16,10 +17,15 @@ namespace voxbox::detail {
 // become 1; NaN passes through, so an overflowing theta yields NaN.
 double rician_correction_factor(double theta);
 
-// Overwrites noise_map with the bias 2 * smoothed / xi(mean / sqrt(smoothed))
-// wherever smoothed > 0 (0 where that is NaN); elsewhere noise_map is left as
-// it is (0 there, since the smoothing keeps zeros). Shared among threads by
-// lines (line_parts.h); stops early when the call's control asks.
+// The noise's standard deviation at a voxel whose smoothed map holds
+// smoothed: its square root, or 0 where there is no estimate (0).
+inline double noise_deviation(double smoothed) { return smoothed > 0 ? std::sqrt(smoothed) : 0.0; }
+
+// Overwrites noise_map with the bias 2 * smoothed / xi(mean / sigma), sigma
+// = noise_deviation(smoothed), wherever smoothed > 0 (0 where the bias is
+// NaN); elsewhere noise_map is left as it is (0 there, since the smoothing
+// keeps zeros). Shared among threads by lines (line_parts.h); stops early
+// when the call's control asks.
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
                      std::int32_t nx, std::int32_t ny, std::int32_t nz,
                      slab_mode mode = slab_mode::threads,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -28,7 +29,7 @@ int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
 
 void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_box &box,
                       const voxbox::voldenoise_local_params &params, const double *volume_max,
-                      double *out, const adaptive_run &run) {
+                      double *out, double *noise, const adaptive_run &run) {
   call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
@@ -72,6 +73,12 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
                      noise_smoothing_radius, nx, ny, nz, run.mode, &control);
     rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode, &control);
     control.check();
+    if (noise)
+      for_each_box_voxel(region, box, run.mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+        noise[q] = noise_deviation(smoothed[p]);
+      });
+  } else if (noise) {
+    std::fill(noise, noise + static_cast<std::size_t>(box.nx) * box.ny * box.nz, 0.0);
   }
 
   // The maps are no longer needed: they receive the merged sums and covers.
@@ -97,9 +104,9 @@ void adaptive_denoise(const voxbox::volume_region &region, const voxbox::volume_
 }
 
 void adaptive_denoise(const voxbox::volume_view &volume,
-                      const voxbox::voldenoise_local_params &params, double *out,
+                      const voxbox::voldenoise_local_params &params, double *out, double *noise,
                       const adaptive_run &run) {
-  adaptive_denoise(whole_region(volume), whole_box(volume), params, nullptr, out, run);
+  adaptive_denoise(whole_region(volume), whole_box(volume), params, nullptr, out, noise, run);
 }
 
 }  // namespace voxbox::detail
@@ -110,17 +117,30 @@ std::int64_t voxbox::voldenoise_local_halo(const voldenoise_local_params &params
   return detail::region_halo(detail::centre_reach(params), params.search_radius, f, f);
 }
 
+void voxbox::voldenoise_local_region_with_noise(const volume_region &region, const volume_box &box,
+                                                const voldenoise_local_params &params,
+                                                double volume_max, double *out, double *noise,
+                                                const control *c) {
+  detail::adaptive_run run;
+  run.control = c;
+  detail::adaptive_denoise(region, box, params, &volume_max, out, noise, run);
+}
+
 void voxbox::voldenoise_local_region(const volume_region &region, const volume_box &box,
                                      const voldenoise_local_params &params, double volume_max,
                                      double *out, const control *c) {
+  voldenoise_local_region_with_noise(region, box, params, volume_max, out, nullptr, c);
+}
+
+void voxbox::voldenoise_local_with_noise(const volume_view &volume,
+                                         const voldenoise_local_params &params, double *out,
+                                         double *noise, const control *c) {
   detail::adaptive_run run;
   run.control = c;
-  detail::adaptive_denoise(region, box, params, &volume_max, out, run);
+  detail::adaptive_denoise(volume, params, out, noise, run);
 }
 
 void voxbox::voldenoise_local(const volume_view &volume, const voldenoise_local_params &params,
                               double *out, const control *c) {
-  detail::adaptive_run run;
-  run.control = c;
-  detail::adaptive_denoise(volume, params, out, run);
+  voldenoise_local_with_noise(volume, params, out, nullptr, c);
 }

@@ -114,31 +114,44 @@ inline filtered adaptive_filter(const std::vector<double> &vol, const std::vecto
   return out;
 }
 
-// The whole routine: maps, filter, bias estimation, result.
-inline std::vector<double> voldenoise_local(const std::vector<double> &vol, volume_shape s, int v,
+struct denoised {
+  std::vector<double> out, noise;
+};
+
+// The whole routine: maps, filter, bias estimation, result; noise the noise
+// deviation of every voxel, the square root of the smoothed map where that is
+// above 0 and 0 elsewhere (all 0 with the switch off).
+inline denoised voldenoise_local_with_noise(const std::vector<double> &vol, volume_shape s, int v,
                                             int f, bool rician) {
   std::vector<double> mean(s.count()), var(s.count());
   double vmax = 0;
   local_mean_map(vol.data(), s.nx, s.ny, s.nz, mean.data(), &vmax);
   local_variance_map(vol.data(), mean.data(), s.nx, s.ny, s.nz, var.data());
   filtered r = adaptive_filter(vol, mean, var, vmax, s, v, f, rician);
+  denoised d{std::vector<double>(s.count()), std::vector<double>(s.count(), 0.0)};
   if (rician) {
     std::vector<double> smoothed(s.count()), scratch(s.count());
     smooth_noise_map(r.noise.data(), smoothed.data(), scratch.data(), 5, s.nx, s.ny, s.nz);
     rician_bias_map(r.noise.data(), smoothed.data(), mean.data(), s.nx, s.ny, s.nz);
+    for (int p = 0; p < s.count(); ++p)
+      if (smoothed[p] > 0) d.noise[p] = std::sqrt(smoothed[p]);
   }
-  std::vector<double> out(s.count());
   for (int p = 0; p < s.count(); ++p) {
     if (r.cover[p] == 0) {
-      out[p] = vol[p];
+      d.out[p] = vol[p];
     } else if (!rician) {
-      out[p] = r.sum[p] / r.cover[p];
+      d.out[p] = r.sum[p] / r.cover[p];
     } else {
       const double t = r.sum[p] / r.cover[p] - r.noise[p];
-      out[p] = std::sqrt(t < 0 ? 0.0 : t);
+      d.out[p] = std::sqrt(t < 0 ? 0.0 : t);
     }
   }
-  return out;
+  return d;
+}
+
+inline std::vector<double> voldenoise_local(const std::vector<double> &vol, volume_shape s, int v,
+                                            int f, bool rician) {
+  return voldenoise_local_with_noise(vol, s, v, f, rician).out;
 }
 
 }  // namespace reference

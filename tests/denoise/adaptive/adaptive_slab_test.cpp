@@ -266,9 +266,12 @@ std::vector<double> test_volume(volume_shape s, unsigned seed) {
 }
 
 std::vector<double> library_denoise(const std::vector<double> &vol, volume_shape s, int v, int f,
-                                    bool rician, const adaptive_run &run = adaptive_run{}) {
+                                    bool rician, const adaptive_run &run = adaptive_run{},
+                                    std::vector<double> *noise = nullptr) {
   std::vector<double> out(s.count());
-  adaptive_denoise({vol.data(), s.nx, s.ny, s.nz}, {v, f, rician}, out.data(), run);
+  if (noise) noise->assign(s.count(), -1.0);  // so that a voxel left unwritten shows
+  adaptive_denoise({vol.data(), s.nx, s.ny, s.nz}, {v, f, rician}, out.data(),
+                   noise ? noise->data() : nullptr, run);
   return out;
 }
 
@@ -290,17 +293,22 @@ TEST(voldenoise_local, matches_reference_threaded_and_one_at_a_time) {
   for (const shape_case &c : cases)
     for (bool rician : {false, true}) {
       const std::vector<double> vol = test_volume(c.s, seed++);
-      const std::vector<double> want = reference::voldenoise_local(vol, c.s, c.v, c.f, rician);
+      const reference::denoised want = reference::voldenoise_local_with_noise(vol, c.s, c.v, c.f, rician);
       for (slab_mode mode : {slab_mode::threads, slab_mode::one_at_a_time})
       for (std::size_t cache : {adaptive_candidate_cache, std::size_t(3)})
       for (bool plain : {false, true}) {
         voxbox::detail::cpu::force_plain(plain);
-        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache});
         const std::string what = std::to_string(c.s.nx) + "x" + std::to_string(c.s.ny) + "x" +
                                  std::to_string(c.s.nz) + " v=" + std::to_string(c.v) +
                                  " f=" + std::to_string(c.f) + (rician ? " rician" : "") +
                                  " cache=" + std::to_string(cache) + (plain ? " plain" : "");
-        EXPECT_TRUE(same_bits(got, want)) << what;
+        EXPECT_TRUE(same_bits(library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache}), want.out))
+            << what;
+        // Asked for the noise map too: the same bits, and the map's.
+        std::vector<double> noise;
+        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache}, &noise);
+        EXPECT_TRUE(same_bits(got, want.out)) << what << " with noise";
+        EXPECT_TRUE(same_bits(noise, want.noise)) << what << " noise";
       }
       voxbox::detail::cpu::force_plain(false);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "denoise/shared/region_plan.h"
@@ -121,6 +122,52 @@ TEST(Regions, VoldenoiseLocalTilesGiveTheWholeCallsBits) {
           });
       EXPECT_TRUE(same_bits(out, whole)) << p.search_radius << p.block_radius << p.rician
                                          << " boxes " << t.bx << "x" << t.by << "x" << t.bz;
+    }
+  }
+}
+
+TEST(Regions, VoldenoiseLocalNoiseTilesGiveTheWholeCallsMap) {
+  // A corner of zeros wider than the blocks: voxels there get no estimate.
+  volume c = test_volume(21, 19, 17);
+  auto at = [&](int32_t x, int32_t y, int32_t z) {
+    return x + static_cast<std::size_t>(c.nx) * (y + static_cast<std::size_t>(c.ny) * z);
+  };
+  for (int32_t z = 0; z < c.nz; ++z)
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 7; ++x) c.v[at(x, y, z)] = 0;
+  double top = 0;
+  for (double x : c.v) top = std::max(top, x);
+  for (const voxbox::voldenoise_local_params p :
+       {voxbox::voldenoise_local_params{2, 1, true}, voxbox::voldenoise_local_params{1, 2, true},
+        voxbox::voldenoise_local_params{2, 1, false}}) {
+    std::vector<double> plain(c.v.size()), whole(c.v.size()), noise(c.v.size());
+    voxbox::voldenoise_local({c.v.data(), c.nx, c.ny, c.nz}, p, plain.data());
+    voxbox::voldenoise_local_with_noise({c.v.data(), c.nx, c.ny, c.nz}, p, whole.data(), noise.data());
+    EXPECT_TRUE(same_bits(whole, plain)) << "the noise map changed the result";
+    const auto zeros = std::count(noise.begin(), noise.end(), 0.0);
+    if (!p.rician) {  // no map is estimated
+      EXPECT_EQ(zeros, static_cast<std::ptrdiff_t>(noise.size()));
+      continue;
+    }
+    // Both kinds of voxel: with an estimate and without.
+    EXPECT_TRUE(zeros > 0 && zeros < static_cast<std::ptrdiff_t>(noise.size()));
+    for (const tiling t : tilings) {
+      std::vector<double> tiled_noise(c.v.size());
+      const auto out = tiled(
+          c, t.bx, t.by, t.bz, voxbox::voldenoise_local_halo(p),
+          [&](const voxbox::volume_region &r, const voxbox::volume_box &b, double *o) {
+            std::vector<double> n(static_cast<std::size_t>(b.nx) * b.ny * b.nz);
+            voxbox::voldenoise_local_region_with_noise(r, b, p, top, o, n.data());
+            std::size_t q = 0;
+            for (int32_t k = 0; k < b.nz; ++k)
+              for (int32_t j = 0; j < b.ny; ++j)
+                for (int32_t i = 0; i < b.nx; ++i) tiled_noise[at(b.x + i, b.y + j, b.z + k)] = n[q++];
+          });
+      const std::string what = std::to_string(p.search_radius) + std::to_string(p.block_radius) +
+                               " boxes " + std::to_string(t.bx) + "x" + std::to_string(t.by) +
+                               "x" + std::to_string(t.bz);
+      EXPECT_TRUE(same_bits(out, whole)) << what;
+      EXPECT_TRUE(same_bits(tiled_noise, noise)) << what;
     }
   }
 }
