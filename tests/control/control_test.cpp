@@ -28,10 +28,12 @@ std::vector<double> wavy(std::size_t n, double base) {
 }
 
 // A routine on an input large enough for several checks and reports. Those
-// whose calling thread counts part of the work before the rest is done report
-// progress before the end whatever the timing; eigpairfield's other threads
-// may finish first, and the denoisers' calling thread reports as it waits for
-// their workers, every 20 ms.
+// whose calling thread counts its own fixed share of the work before the rest
+// is done report progress before the end whatever the timing; patchscatter's
+// tiles and eigpairfield's units go to whichever thread is free, so on a busy
+// machine the other threads may do all but the calling thread's first, and
+// the denoisers' calling thread reports as it waits for their workers, every
+// 20 ms.
 struct routine_case {
   const char *name;
   std::function<std::vector<double>(const voxbox::control *)> run;
@@ -110,7 +112,7 @@ std::vector<double> denoise_local(const voxbox::control *c) {
 }
 
 const routine_case routines[] = {
-    {"patchgather", gather, true},   {"patchscatter", scatter, true},
+    {"patchgather", gather, true},   {"patchscatter", scatter, false},
     {"patchtally", tally, true},     {"windowsum", box_sums, true},
     {"eigpairfield", eigenpairs, false}, {"voldenoise", denoise, false},
     {"voldenoise_local", denoise_local, false},
