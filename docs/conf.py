@@ -11,9 +11,13 @@ sys.path.insert(0, str(HERE / "_ext"))
 project = "voxbox"
 copyright = "2026, the voxbox developers"
 version = release = voxbox.__version__
+# The project's repository. A placeholder until the project names its public home.
+SOURCE_URL = "https://github.com/voxbox/voxbox"
 
 extensions = [
     "sphinx.ext.autodoc",
+    "sphinx.ext.intersphinx",
+    "sphinx.ext.viewcode",
     "numpydoc",
     "sphinx_gallery.gen_gallery",
     "matplotlib.sphinxext.plot_directive",
@@ -28,6 +32,32 @@ autodoc_typehints = "none"          # the numpydoc sections state the types
 autodoc_member_order = "bysource"
 numpydoc_show_class_members = False
 numpydoc_class_members_toctree = False
+# The types of the Parameters and Returns sections link to their documentation.
+numpydoc_xref_param_type = True
+numpydoc_xref_aliases = {
+    "VoxboxError": "voxbox.VoxboxError",
+    "VoxboxMemoryError": "voxbox.VoxboxMemoryError",
+    "Client": "distributed.Client",
+    "dask.array.Array": "dask.array.Array",
+}
+numpydoc_xref_ignore = {"optional", "default", "of"}
+
+# The inventories are files of the tree (docs/_intersphinx/update.py writes them from Debian's
+# documentation packages and the installed NumPy): the build fetches nothing.
+intersphinx_mapping = {
+    name: (url, str(HERE / "_intersphinx" / f"{name}.inv")) for name, url in {
+        "python": "https://docs.python.org/3/",
+        "numpy": "https://numpy.org/doc/stable/",
+        "scipy": "https://docs.scipy.org/doc/scipy/",
+        "dask": "https://docs.dask.org/en/stable/",
+        "distributed": "https://distributed.dask.org/en/stable/",
+        "nibabel": "https://nipy.org/nibabel/",
+    }.items()
+}
+intersphinx_disabled_reftypes = ["std:doc"]  # a page name such as "index" stays ours
+
+# Every page can link to the repository: `source repository`_.
+rst_epilog = f"\n.. _source repository: {SOURCE_URL}\n"
 
 sphinx_gallery_conf = {
     "examples_dirs": str(HERE / "examples"),
@@ -55,11 +85,12 @@ html_css_files = ["voxbox.css"]
 html_theme_options = {
     "navigation_with_keys": False,
     "show_toc_level": 2,
-    "navbar_end": ["theme-switcher"],
+    "navbar_end": ["theme-switcher", "navbar-icon-links"],
+    "icon_links": [{"name": "Source", "url": SOURCE_URL, "icon": "fa-brands fa-github", "type": "fontawesome"}],
     "footer_start": ["copyright"],
     "footer_end": [],
 }
 # Without a default the theme's script meets an empty mode on a first visit and logs an error.
-html_context = {"default_mode": "auto"}
+html_context = {"default_mode": "auto", "source_url": SOURCE_URL}
 # Pages without sub-pages have no section navigation to show.
 html_sidebars = {page: [] for page in ("index", "getting_started", "benchmarks", "development", "changelog", "license")}
