@@ -2,6 +2,7 @@
 
 import datetime
 import hashlib
+import inspect
 import json
 import os
 import subprocess
@@ -42,6 +43,7 @@ def nifti(tmp_path, volume):
     (["--gaussian"], lambda v: voxbox.voldenoise_local(v, 5, 1, False)),
     (["--method", "blockwise", "--sigma", "8", "--rician", "--search-radius", "3", "--block-radius", "2"],
      lambda v: voxbox.voldenoise(v, 3, 2, 8.0, True)),
+    (["--sigma", "8", "--search-radius", "3"], lambda v: voxbox.voldenoise(v, 3, 1, 8.0, True)),  # sigma: blockwise
 ])
 @pytest.mark.parametrize("dtype", ["float32", "float64", "int16"])
 def test_denoise_keeps_affine_and_header(tmp_path, nifti, volume, options, expected, dtype):
@@ -67,17 +69,17 @@ def _bad_inputs(tmp_path, nifti):
     text.write_text("not an image\n")
     five = tmp_path / "five.nii"
     nib.save(nib.Nifti1Image(np.ones((4, 4, 3, 2, 2), np.float32), AFFINE), five)
-    analyze = tmp_path / "analyze.img"
-    nib.save(nib.AnalyzeImage(np.ones((4, 4, 3), np.float32), AFFINE), analyze)
+    surface = tmp_path / "surface.gii"
+    nib.save(nib.gifti.GiftiImage(darrays=[nib.gifti.GiftiDataArray(np.ones(3, np.float32))]), surface)
     return {
         "missing file": ["denoise", tmp_path / "none.nii", "OUT"],
         "not NIfTI": ["denoise", text, "OUT"],
-        "other format": ["denoise", analyze, "OUT"],
+        "not a volume": ["denoise", surface, "OUT"],
         "5-D": ["denoise", five, "OUT"],
         "no folder": ["denoise", nifti, tmp_path / "no" / "out.nii"],
         "output name": ["denoise", nifti, tmp_path / "out.img"],
         "blockwise on chunks without sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--chunks", "8"],
-        "sigma for local": ["denoise", nifti, "OUT", "--sigma", "3"],
+        "sigma for local": ["denoise", nifti, "OUT", "--method", "local", "--sigma", "3"],
         "bad sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--sigma", "-1"],
         "bad radius": ["denoise", nifti, "OUT", "--search-radius", "-2"],
         "unknown method": ["denoise", nifti, "OUT", "--method", "fast"],
@@ -87,7 +89,7 @@ def _bad_inputs(tmp_path, nifti):
     }
 
 
-BAD = ["missing file", "not NIfTI", "other format", "5-D", "no folder", "output name",
+BAD = ["missing file", "not NIfTI", "not a volume", "5-D", "no folder", "output name",
        "blockwise on chunks without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
        "not a number", "no command", "unknown command"]
 
@@ -200,21 +202,42 @@ def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
 
 
 @pytest.mark.parametrize("after, shares, shown", [
-    (0.0, [0.25, 1.0], ["25.0%", "100.0%"]),
-    (3600.0, [0.25, 1.0], []),  # a short call shows no bar
+    (0.0, [0.05, 0.1, 0.15, 0.35, 1.0], ["10% done", "30% done", "100% done"]),  # a line a tenth
+    (3600.0, [0.25, 1.0], []),  # a short call shows nothing
 ])
-def test_progress_bar(after, shares, shown):
+def test_progress_off_a_terminal_in_lines(after, shares, shown):
     import io
 
-    from voxbox.cli import ProgressBar
+    from voxbox._cli_progress import LineProgress
 
     out = io.StringIO()
-    bar = ProgressBar("voldenoise", after=after, out=out)
+    bar = LineProgress("voldenoise", after=after, out=out)
     for share in shares:
         bar(share)
-    text = out.getvalue()
-    assert [s for s in shown if s in text] == shown
-    assert text.endswith("\n") == bool(shown)
+    lines = out.getvalue().splitlines()
+    assert [line.split(" ", 2)[2].split(",")[0] for line in lines] == shown
+    assert "\r" not in out.getvalue()
+
+
+@pytest.mark.parametrize("terminal, quiet, kind", [(True, False, "TerminalBar"), (False, False, "LineProgress"),
+                                                   (True, True, "NoneType")])
+def test_progress_on_a_terminal_shows_the_time_left(terminal, quiet, kind):
+    import io
+
+    from voxbox._cli_progress import progress
+
+    if kind == "TerminalBar":
+        pytest.importorskip("tqdm")
+    out = io.StringIO()
+    out.isatty = lambda: terminal
+    with progress("voldenoise", quiet, out=out) as bar:
+        assert type(bar).__name__ == kind
+        if bar is not None and terminal:
+            bar.bar.delay = 0  # shown at once
+            bar(0.5)
+            bar(1.0)
+    if kind == "TerminalBar":
+        assert "100%" in out.getvalue() and "<" in out.getvalue()  # elapsed<remaining
 
 
 @pytest.mark.parametrize("options, sigmas", [
@@ -250,16 +273,117 @@ def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
 
 def test_sidecar_records_the_run_and_can_be_left_out(tmp_path, nifti):
     out = tmp_path / "out.nii.gz"
+    # The input's own sidecar: its fields are carried over, but not over the keys voxbox sets.
+    (tmp_path / "in.json").write_text(json.dumps({"RepetitionTime": 2.3, "EchoTime": 0.0029,
+                                                  "Description": "theirs", "Sources": ["bids::raw"]}))
     run = run_cli("denoise", nifti, out, "--method", "blockwise", "--search-radius", "2", "--quiet")
     assert run.returncode == 0, run.stderr
     record = json.loads((tmp_path / "out.json").read_text())
     sigma = float(run.stderr.split()[4])
+    digest = hashlib.sha256(nifti.read_bytes()).hexdigest()
+    assert record["RepetitionTime"] == 2.3 and record["EchoTime"] == 0.0029
+    assert record["Description"].startswith("Denoised with non-local means by voxbox's voldenoise (")
+    assert record["Sources"] == ["in.nii.gz"]
+    generated = record["GeneratedBy"]
+    assert [g["Name"] for g in generated] == ["voxbox"] and generated[0]["Version"] == voxbox.__version__
+    assert generated[0]["CommandLine"] == f"voxbox denoise {nifti} {out} --method blockwise --search-radius 2 --quiet"
+    assert record["VoxboxParameters"] == {
+        "routine": "voldenoise", "method": "blockwise", "search_radius": 2, "block_radius": 1, "rician": True,
+        "sigma": pytest.approx(sigma, rel=1e-5), "sigma_estimated": True, "volumes": 1, "dtype": "float32",
+        "input_sha256": digest}
+    # voxbox 0.2's keys, kept for one more release
     assert record["voxbox_version"] == voxbox.__version__ and record["routine"] == "voldenoise"
     assert record["parameters"] == {"search_radius": 2, "block_radius": 1, "rician": True,
                                     "sigma": pytest.approx(sigma, rel=1e-5), "sigma_estimated": True,
                                     "volumes": 1, "dtype": "float32"}
-    assert record["input"] == {"name": "in.nii.gz", "sha256": hashlib.sha256(nifti.read_bytes()).hexdigest()}
+    assert record["input"] == {"name": "in.nii.gz", "sha256": digest}
     assert datetime.datetime.fromisoformat(record["date"].replace("Z", "+00:00")).utcoffset().total_seconds() == 0
     (tmp_path / "out.json").unlink()
     assert run_cli("denoise", nifti, out, "--no-sidecar", "--quiet").returncode == 0
-    assert sorted(os.listdir(tmp_path)) == ["in.nii.gz", "out.nii.gz"]
+    assert sorted(os.listdir(tmp_path)) == ["in.json", "in.nii.gz", "out.nii.gz"]
+
+
+@pytest.mark.parametrize("theirs", ["[1, 2]", "{\"EchoTime\": NaN}", "not JSON", b"\xff\xfe"])
+def test_an_unreadable_input_sidecar_carries_nothing(tmp_path, nifti, theirs):
+    path = tmp_path / "in.json"
+    path.write_bytes(theirs if isinstance(theirs, bytes) else theirs.encode())
+    run = run_cli("denoise", nifti, tmp_path / "out.nii", "--quiet")
+    assert run.returncode == 0, run.stderr
+    assert run.stderr.startswith(f"voxbox: note: {path}: not read (") and len(run.stderr.splitlines()) == 1
+    assert "EchoTime" not in json.loads((tmp_path / "out.json").read_text())
+
+
+@pytest.mark.parametrize("argv", [["--version"], ["--version", "denoise", "a.nii", "b.nii"],
+                                  ["denoise", "a.nii", "b.nii", "--version"], ["denoise", "--version"]])
+def test_version(argv):
+    run = run_cli(*argv)
+    assert (run.returncode, run.stdout, run.stderr) == (0, f"voxbox {voxbox.__version__}\n", "")
+
+
+@pytest.mark.parametrize("name, kind, out", [
+    ("in.mgz", "MGHImage", "out.nii.gz"),
+    ("in.img", "Nifti1Pair", "out.mgz"),
+    ("in.hdr", "AnalyzeImage", "out.mgh"),
+    ("in.nii", "Nifti2Image", "out.mgz"),
+    ("in.mgh", "MGHImage", "out.mgz"),
+])
+def test_formats_nibabel_reads_and_writes(tmp_path, volume, name, kind, out):
+    nib.save(getattr(nib, kind)(volume, AFFINE), tmp_path / name)
+    run = run_cli("denoise", tmp_path / name, tmp_path / out, "--quiet")
+    assert run.returncode == 0, run.stderr
+    image = nib.load(tmp_path / out)
+    assert type(image).__name__ == ("MGHImage" if out.endswith((".mgz", ".mgh")) else "Nifti1Image")
+    assert np.allclose(image.affine, nib.load(tmp_path / name).affine)  # Analyze's own holds no rotation
+    assert np.array_equal(image.get_fdata(), voxbox.voldenoise_local(volume.astype(np.float64), 5, 1, True)
+                          .astype(np.float32))
+    assert json.loads((tmp_path / "out.json").read_text())["Sources"] == [name]
+
+
+def _noise_of(volume, method, mask):
+    """The noise map the command line writes, by the routines."""
+    if method == "local-rician":
+        return voxbox.voldenoise_local(volume, 2, 1, True, mask=mask, noise_map=True)[1]
+    sigma = 8.0 if method == "blockwise" else voxbox.estimate_noise(volume, False)
+    return np.where(mask != 0, sigma, 0.0) if mask is not None else np.full(volume.shape, sigma)
+
+
+@pytest.mark.parametrize("options, method", [
+    (["--sigma", "8"], "blockwise"),
+    (["--gaussian"], "local-gaussian"),
+    ([], "local-rician"),
+])
+@pytest.mark.parametrize("masked", [False, True])
+def test_noise_map_and_residual(tmp_path, nifti, volume, options, method, masked):
+    if method == "local-rician" and "noise_map" not in inspect.signature(voxbox.voldenoise_local).parameters:
+        pytest.skip("this build has no per-voxel noise map")
+    v = volume.astype(np.float64)
+    mask = None
+    if masked:
+        mask = np.zeros(v.shape, np.uint8)
+        mask[4:15, 3:12, 2:8] = 1
+        nib.save(nib.Nifti1Image(mask, nib.load(nifti).affine), tmp_path / "mask.nii")
+        options = options + ["--mask", tmp_path / "mask.nii"]
+    run = run_cli("denoise", nifti, tmp_path / "out.nii", "--search-radius", "2", "--dtype", "float64", "--quiet",
+                  "--noise-map", tmp_path / "noise.nii.gz", "--residual", tmp_path / "res.nii", *options)
+    assert run.returncode == 0, run.stderr
+    out = nib.load(tmp_path / "out.nii").get_fdata()
+    assert np.array_equal(nib.load(tmp_path / "res.nii").get_fdata(), v - out)
+    assert np.array_equal(nib.load(tmp_path / "noise.nii.gz").get_fdata(), _noise_of(v, method, mask))
+    for name in ("noise", "res"):
+        record = json.loads((tmp_path / f"{name}.json").read_text())
+        assert record["Sources"][0] == "in.nii.gz" and record["Description"]
+        assert "voxbox_version" not in record  # the old keys stay on OUT's sidecar only
+    assert "noise map" in run.stdout and "residual" in run.stdout
+
+
+def test_noise_map_of_a_series_per_volume(tmp_path, rng):
+    volumes = [100 + s * rng.standard_normal((12, 10, 6)) for s in (4, 9)]
+    nib.save(nib.Nifti1Image(np.stack(volumes, axis=-1), AFFINE), tmp_path / "series.nii")
+    run = run_cli("denoise", tmp_path / "series.nii", tmp_path / "out.nii", "--method", "blockwise",
+                  "--sigma-per-volume", "--gaussian", "--dtype", "float64", "--quiet", "--noise-map",
+                  tmp_path / "noise.nii")
+    assert run.returncode == 0, run.stderr
+    noise = nib.load(tmp_path / "noise.nii").get_fdata()
+    assert noise.shape == (12, 10, 6, 2)
+    for k, v in enumerate(volumes):
+        assert (noise[..., k] == voxbox.estimate_noise(v, False)).all()

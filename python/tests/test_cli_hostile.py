@@ -2,6 +2,7 @@
 it should not, and every refusal one line on stderr with exit status 2."""
 
 import gzip
+import json
 import os
 import re
 import signal
@@ -61,6 +62,9 @@ def folder(tmp_path, rng):
     _save(tmp_path / "small_mask.nii", np.ones((12, 10, 5), np.uint8))
     nib.save(nib.Nifti1Image(np.ones(v.shape, np.uint8), np.diag([2.0, 2.0, 2.0, 1.0])), tmp_path / "moved_mask.nii")
     (tmp_path / "in.json").write_text("{}\n")  # the input's own sidecar
+    _save(tmp_path / "mask.nii", np.ones(v.shape, np.uint8))
+    os.link(tmp_path / "mask.nii", tmp_path / "hard_mask.nii")
+    (tmp_path / "here").symlink_to(".")
     (tmp_path / "taken.json").mkdir()
     os.mkfifo(tmp_path / "fifo.nii")
     return tmp_path
@@ -92,7 +96,7 @@ REFUSED = [
     ("NaN into uint8, chunked", ["nan.nii", "out.nii", "--dtype", "uint8", "--chunks", "8", "--gaussian"], "NaN or infinite"),
     ("cut off", ["cut.nii", "out.nii"], "cut off"),
     ("cut off, chunked", ["cut.nii", "out.nii", "--chunks", "8"], "cut off"),
-    ("cut off gzip", ["cut.nii.gz", "out.nii"], "cannot read as NIfTI (Compressed file ended"),
+    ("cut off gzip", ["cut.nii.gz", "out.nii"], "cannot read its data (Compressed file ended"),
     ("cut off gzip, chunked", ["cut.nii.gz", "out.nii", "--chunks", "8", "--gaussian"], "the run failed (EOFError"),
     ("lying header", ["lie.nii", "out.nii"], "30000x30000x30000"),
     ("lying header, chunked", ["lie.nii", "out.nii", "--chunks", "1000"], "30000x30000x30000"),
@@ -111,9 +115,33 @@ REFUSED = [
     ("mask of another affine", ["in.nii", "out.nii", "--mask", "moved_mask.nii"], "affine differs"),
     ("mask of another shape, chunked", ["in.nii", "out.nii", "--mask", "small_mask.nii", "--chunks", "8"],
      "12x10x5 voxels"),
-    ("mask of a Zarr input", ["in.zarr", "out.nii", "--mask", "in.nii"], "applies to NIfTI input"),
+    ("mask of a Zarr input", ["in.zarr", "out.nii", "--mask", "in.nii"], "applies to image files, not to Zarr input"),
     ("sidecar name a folder", ["in.nii", "taken.nii"], "taken.json: the sidecar's name is taken"),
     ("sidecar the input's", ["in.nii", "in.nii.gz"], "in.json: is the input's sidecar"),
+    ("OUT is the mask", ["in.nii", "mask.nii", "--mask", "mask.nii"], "mask.nii: is the mask mask.nii"),
+    ("OUT is the mask, chunked", ["in.nii", "mask.nii", "--mask", "mask.nii", "--chunks", "8"], "is the mask"),
+    ("OUT is the mask by ./", ["in.nii", "./mask.nii", "--mask", "mask.nii"], "is the mask"),
+    ("OUT is the mask through a linked folder", ["in.nii", "here/mask.nii", "--mask", "mask.nii"], "is the mask"),
+    ("OUT a hard link of the mask", ["in.nii", "hard_mask.nii", "--mask", "mask.nii"], "is the mask"),
+    ("sidecar the mask's", ["in.nii", "mask.nii.gz", "--mask", "mask.nii"], "mask.json: is the mask's sidecar"),
+    ("sidecar the input's, not there yet", ["many.nii", "many.nii.gz"], "many.json: is the input's sidecar"),
+    ("sidecar the input's, chunked", ["in.nii", "here/in.nii.gz", "--chunks", "8"], "is the input's sidecar"),
+    ("noise map is OUT", ["in.nii", "out.nii", "--gaussian", "--noise-map", "./out.nii"],
+     "names two outputs (OUT and --noise-map)"),
+    ("residual is the input", ["in.nii", "out.nii", "--residual", "in.nii"], "is the input"),
+    ("residual is the mask", ["in.nii", "out.nii", "--mask", "mask.nii", "--residual", "mask.nii"], "is the mask"),
+    ("residual's sidecar OUT's", ["in.nii", "out.nii", "--residual", "out.nii.gz"],
+     "out.json: names two outputs (OUT's sidecar and --residual's sidecar)"),
+    ("maps of each other", ["in.nii", "out.nii", "--gaussian", "--residual", "m.nii", "--noise-map", "m.mgz"],
+     "names two outputs"),
+    ("map chunk by chunk", ["in.nii", "out.nii", "--chunks", "8", "--noise-map", "n.nii"], "in memory only"),
+    ("map as Zarr", ["in.nii", "out.nii", "--residual", "r.zarr"], "not Zarr"),
+    ("map of no image name", ["in.nii", "out.nii", "--residual", "r.txt"], "r.txt: the name must end in"),
+    ("MGH of an integer type", ["in.nii", "out.mgz", "--dtype", "int16"], "MGH output is float32, not int16"),
+    ("noise-free, blockwise", ["many.nii", "out.nii", "--method", "blockwise"],
+     "the estimated noise sigma is 0 (no noise found in the data); give the noise level with --sigma"),
+    ("sigma with local", ["in.nii", "out.nii", "--method", "local", "--sigma", "5"],
+     "--sigma applies to --method blockwise"),
     ("sigma per volume for local", ["in.nii", "out.nii", "--sigma-per-volume"], "--sigma-per-volume"),
     ("empty --chunks", ["in.nii", "out.nii", "--chunks", ""], "--chunks : give one size"),
     ("empty --scheduler", ["in.nii", "out.nii", "--scheduler", ""], "--scheduler : cannot connect"),
@@ -183,6 +211,78 @@ def test_a_plain_zarr_array_is_replaced(folder):
     assert run.returncode == 0, run.stderr
     assert zarr.open_array(str(folder / "in.zarr"), mode="r").shape == (4, 4, 4) != before.shape
     assert not [n for n in os.listdir(folder) if n.startswith(".voxbox-")]
+
+
+@pytest.mark.parametrize("links", [True, False], ids=["hard links", "no hard links"])
+@pytest.mark.parametrize("taken", ["out.json", "res.nii"])
+def test_a_failed_publish_keeps_what_was_there(folder, monkeypatch, capsys, links, taken):
+    # A name taken by a non-empty folder after the checks: the output put in place before it is
+    # put back, the old OUT and sidecar kept, no temporary left.
+    from voxbox import cli
+
+    monkeypatch.chdir(folder)
+    (folder / "out.nii").write_bytes(b"old output")
+    (folder / "out.json").write_text('{"old": true}\n')
+    run = cli.denoise_in_memory
+
+    def then_taken(*args, **kwargs):
+        found = run(*args, **kwargs)
+        os.remove(taken)
+        os.makedirs(os.path.join(taken, "thesis"))
+        return found
+
+    monkeypatch.setattr(cli, "denoise_in_memory", then_taken)
+    if not links:
+        monkeypatch.setattr(os, "link", lambda *a, **k: (_ for _ in ()).throw(PermissionError(1, "no")))
+    (folder / "res.nii").write_bytes(b"old residual")
+    before = {n: b for n, b in _snapshot(folder).items() if n != taken and not n.startswith(taken + "/")}
+    assert cli.main(["denoise", "in.nii", "out.nii", "--residual", "res.nii", "--quiet"]) == 2
+    err = capsys.readouterr().err
+    assert err == f"voxbox: error: {taken}: cannot write (its name is taken by a folder)\n", err
+    after = {n: b for n, b in _snapshot(folder).items() if n != taken and not n.startswith(taken + "/")}
+    assert after == before
+    assert os.listdir(folder / taken) == ["thesis"]
+
+
+@pytest.mark.parametrize("signum, status, said", [(signal.SIGTERM, 143, "voxbox: terminated"),
+                                                  (signal.SIGHUP, 129, "voxbox: terminated (hangup)")])
+def test_stopped_in_memory_leaves_nothing(tmp_path, rng, signum, status, said):
+    status_seen, err = _stopped(tmp_path, rng, ["out.nii"], signum)
+    assert (status_seen, err.strip()) == (status, said)
+    assert sorted(os.listdir(tmp_path)) == ["big.nii"]  # no output, no sidecar, no temporary
+
+
+def test_ctrl_c_while_loading_ends_in_one_line(monkeypatch, capsys):
+    # Ctrl-C while the command line's modules are imported, as in the first half second of a run.
+    import voxbox.__main__ as entry
+
+    class Interrupting:
+        def find_spec(self, name, path=None, target=None):
+            if name == "voxbox.cli":
+                raise KeyboardInterrupt
+            return None
+
+    monkeypatch.delitem(sys.modules, "voxbox.cli", raising=False)
+    monkeypatch.setattr(sys, "meta_path", [Interrupting(), *sys.meta_path])
+    assert entry.main() == 130
+    assert capsys.readouterr().err.strip() == "voxbox: interrupted"
+
+
+@pytest.mark.parametrize("name", [b"in\nput.nii", b"in\x1b[2Jput.nii", b"in\xffput.nii", b"in\xe9put.nii"],
+                         ids=["line break", "escape sequence", "not UTF-8", "Latin-1"])
+def test_names_of_any_bytes_keep_output_lines_and_sidecar_valid(folder, name):
+    os.link(folder / "in.nii", os.path.join(os.fsencode(folder), name))
+    out = name.replace(b"in", b"out", 1)
+    run = subprocess.run([sys.executable, "-m", "voxbox", "denoise", name, out, "--quiet"], cwd=folder,
+                         capture_output=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    assert len(run.stdout.splitlines()) == 1 and b"\x1b" not in run.stdout
+    sidecar = os.path.join(os.fsencode(folder), out.replace(b".nii", b".json"))
+    record = json.loads(open(sidecar, "rb").read().decode("utf-8"))  # valid UTF-8 JSON text
+    texts = [*record["Sources"], record["GeneratedBy"][0]["CommandLine"], record["input"]["name"]]
+    assert not [t for t in texts if any(0xD800 <= ord(c) < 0xE000 for c in t)], texts
+    assert os.fsdecode(name).encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace") \
+        in record["Sources"]
 
 
 def _stopped(tmp_path, rng, args, signum, group=False):

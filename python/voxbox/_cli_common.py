@@ -3,11 +3,15 @@
 from __future__ import annotations
 
 import argparse
+import signal
 
 EXIT_BAD_INPUT = 2
-EXIT_INTERRUPTED = 130  # as a shell reports a command stopped by SIGINT
-EXIT_TERMINATED = 143  # ... and by SIGTERM
+EXIT_INTERRUPTED = 128 + signal.SIGINT  # 130, as a shell reports a command stopped by Ctrl-C
+# The names of the images the command line writes, by the format their suffix names (the
+# formats nibabel writes reliably).
 NIFTI_SUFFIXES = (".nii.gz", ".nii")
+MGH_SUFFIXES = (".mgz", ".mgh")
+OUTPUT_SUFFIXES = NIFTI_SUFFIXES + MGH_SUFFIXES
 ZARR_SUFFIX = ".zarr"
 DTYPES = ("float32", "float64", "int16", "uint16", "int32", "uint8")
 DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
@@ -29,7 +33,13 @@ class Refused(Exception):
 
 
 class Terminated(KeyboardInterrupt):
-    """SIGTERM: stops the run and cleans up as Ctrl-C does, with its own exit status."""
+    """SIGTERM or SIGHUP: stops the run and cleans up as Ctrl-C does, with the status a shell
+    gives a command the signal ended (128 + its number)."""
+
+    def __init__(self, signum: int) -> None:
+        super().__init__(signum)
+        self.status = 128 + signum
+        self.said = "voxbox: terminated" + ("" if signum == signal.SIGTERM else " (hangup)")
 
 
 def reason(e: BaseException) -> str:
@@ -45,11 +55,12 @@ def is_zarr(path: str) -> bool:
     return path.rstrip("/").endswith(ZARR_SUFFIX)
 
 
-def nifti_suffix(path: str) -> str:
-    for suffix in NIFTI_SUFFIXES:
+def image_suffix(path: str) -> str:
+    """The suffix of an output image's name, which names its format."""
+    for suffix in OUTPUT_SUFFIXES:
         if path.endswith(suffix):
             return suffix
-    raise Refused(f"{path}: the name must end in .nii or .nii.gz")
+    raise Refused(f"{path}: the name must end in .nii, .nii.gz, .mgz or .mgh")
 
 
 def denoiser(args: argparse.Namespace, module, **extra):

@@ -1,8 +1,12 @@
-"""NIfTI files for the command line: opened with their claims checked, written whole.
+"""Image files for the command line: opened with their claims checked, written whole.
 
-The output keeps the input's format (NIfTI-1 or NIfTI-2), affine and header;
-only the data type changes. Whether the header can describe the output is
-settled before any work, and integer output refuses voxels it cannot hold.
+Input is any 2-D to 4-D image nibabel reads (NIfTI-1 and -2, single files or
+pairs, Analyze, MGH...). The output's format is the one its suffix names
+(.nii and .nii.gz: NIfTI, .mgz and .mgh: MGH); NIfTI output of a NIfTI
+input keeps its format (NIfTI-1 or NIfTI-2), affine and header, only the
+data type changing, and output of another format keeps the affine and what
+its header can say. Whether the header can describe the output is settled
+before any work, and integer output refuses voxels it cannot hold.
 """
 
 from __future__ import annotations
@@ -13,8 +17,9 @@ from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
-from ._cli_common import Refused, nifti_suffix, reason
-from ._cli_paths import check_input, publish, temporary_name
+from ._cli_common import MGH_SUFFIXES, Refused, image_suffix, reason
+from ._cli_paths import check_input
+from ._cli_publish import Outputs
 
 # Deflate never compresses by more than about 1032 to 1, so a .gz file this many times
 # smaller than the data its header declares cannot hold that data.
@@ -25,13 +30,16 @@ def _check_size(path: str, image) -> None:
     """Refuses a file too short for the data its header declares (cut off, or a lying header)."""
     header = image.header
     data = math.prod(image.shape) * header.get_data_dtype().itemsize
-    size = os.path.getsize(path)
-    if path.endswith(".gz"):
+    holder = image.file_map["image"].filename  # the data's own file (x.img of a pair)
+    size = os.path.getsize(holder) if holder and os.path.isfile(holder) else None
+    if size is None or not hasattr(header, "get_data_offset"):
+        enough = True  # nothing to measure against
+    elif holder.endswith((".gz", ".mgz")):
         enough = size * GZIP_MOST_RATIO >= data
-    elif path.endswith(".nii"):
-        enough = size >= int(header.get_data_offset()) + data
-    else:  # other compressions bound nothing
+    elif holder.endswith((".bz2", ".zst")):  # other compressions bound nothing
         enough = True
+    else:
+        enough = size >= int(header.get_data_offset()) + data
     if not enough:
         raise Refused(f"{path}: cut off or not what its header says: the header declares "
                       f"{'x'.join(map(str, image.shape))} voxels ({data} bytes of data), the file "
@@ -39,17 +47,17 @@ def _check_size(path: str, image) -> None:
 
 
 def open_nifti(path: str, series: bool = False):
-    """The NIfTI image at path, its data not yet read; refuses what cannot be denoised (with
-    series, a 4-D series of volumes is taken)."""
+    """The image at path, its data not yet read; refuses what cannot be denoised (with series,
+    a 4-D series of volumes is taken)."""
     import nibabel as nib
 
     check_input(path)
     try:  # by its full name: the workers of a cluster open it from their own folder
         image = nib.load(os.path.abspath(path))
     except Exception as e:  # nibabel raises many kinds for a file it cannot read
-        raise Refused(f"{path}: cannot read as NIfTI ({reason(e)})") from None
-    if not isinstance(image, (nib.Nifti1Image, nib.Nifti2Image)):
-        raise Refused(f"{path}: not a NIfTI file")
+        raise Refused(f"{path}: cannot read as an image ({reason(e)})") from None
+    if not isinstance(image, nib.spatialimages.SpatialImage):
+        raise Refused(f"{path}: not an image volume (nibabel reads it as {type(image).__name__})")
     shape = image.shape
     if len(volume_shape(shape)) > (4 if series else 3):
         what = "2-D and 3-D volumes and 4-D series" if series else "2-D and 3-D volumes"
@@ -57,6 +65,11 @@ def open_nifti(path: str, series: bool = False):
                       f"only {what} are denoised")
     _check_size(path, image)
     return image
+
+
+def image_files(image) -> list:
+    """The files an opened image is read from (a pair's header and data, an Analyze .mat)."""
+    return [h.filename for h in image.file_map.values() if isinstance(h.filename, str)]
 
 
 def volume_shape(shape: Sequence[int]) -> Tuple[int, ...]:
@@ -94,50 +107,59 @@ def read_data(path: str, image) -> np.ndarray:
             return np.asanyarray(image.dataobj)
         return image.get_fdata(dtype=np.float64)
     except Exception as e:
-        raise Refused(f"{path}: cannot read as NIfTI ({reason(e)})") from None
+        raise Refused(f"{path}: cannot read its data ({reason(e)})") from None
+
+
+def _output_kind(path: str, image, shape: Sequence[int]):
+    """The image class OUT's suffix names: NIfTI keeps a NIfTI input's own (1 or 2), else
+    NIfTI-2 only when NIfTI-1's 16-bit extents are too small."""
+    import nibabel as nib
+
+    if image_suffix(path) in MGH_SUFFIXES:
+        return nib.MGHImage
+    if isinstance(image, (nib.Nifti1Image, nib.Nifti2Image)):
+        return type(image)
+    return nib.Nifti1Image if max(shape, default=1) <= np.iinfo(np.int16).max else nib.Nifti2Image
 
 
 class NiftiOutput:
-    """An output file whose header was checked before the run; write() puts the data in."""
+    """An output image (NIfTI or MGH, by its suffix) whose header was checked before the run;
+    write() writes it under a temporary name of outputs, to be published with the run's others."""
 
-    def __init__(self, path: str, image, affine, shape: Sequence[int], dtype: str,
+    def __init__(self, path: str, image, affine, shape: Sequence[int], dtype: str, outputs: Outputs,
                  descrip: str = "") -> None:
         import nibabel as nib
 
-        nifti_suffix(path)
-        self.path, self.dtype, self.shape = path, dtype, tuple(shape)
-        if image is None:  # a Zarr input: NIfTI-2 only when NIfTI-1's 16-bit extents are too small
-            fits = max(shape, default=1) <= np.iinfo(np.int16).max
-            self.kind = nib.Nifti1Image if fits else nib.Nifti2Image
-            self.header = self.kind.header_class()
-        else:
-            self.kind, self.header = type(image), image.header.copy()
+        self.path, self.dtype, self.shape, self.outputs = path, dtype, tuple(shape), outputs
+        self.kind = _output_kind(path, image, shape)
+        self.label = {nib.Nifti1Image: "NIfTI-1", nib.Nifti2Image: "NIfTI-2"}.get(self.kind, "MGH")
         self.affine = np.eye(4) if affine is None else affine
         try:
+            if image is None:  # a Zarr input
+                self.header = self.kind.header_class()
+            elif type(image) is self.kind:
+                self.header = image.header.copy()
+            else:  # what the other format's header can say (its extents, voxel sizes, units)
+                self.header = self.kind.header_class.from_header(image.header)
             self.header.set_data_shape(shape)
-            self.header.set_data_dtype(dtype)
-            if descrip:  # the field holds 80 bytes
+            self.header.set_data_dtype(np.dtype(dtype))  # MGH takes no names of types
+            if descrip and "descrip" in self.header.keys():  # the field holds 80 bytes
                 self.header["descrip"] = descrip.encode()[:80]
         except Exception as e:
-            label = "NIfTI-2" if issubclass(self.kind, nib.Nifti2Image) else "NIfTI-1"
-            raise Refused(f"{path}: cannot write this volume as {label} ({reason(e)})") from None
+            raise Refused(f"{path}: cannot write this volume as {self.label} ({reason(e)})") from None
 
     def write(self, data: np.ndarray) -> None:
-        """Writes under a temporary name in the output's folder, then renames."""
+        """Writes the data under a temporary name beside the output."""
         if np.dtype(self.dtype).kind != "f" and not np.isfinite(data).all():
             raise Refused(f"{self.path}: the result holds NaN or infinite voxels, which {self.dtype} "
                           "cannot hold; use --dtype float32 or float64")
         out = self.kind(data, self.affine, self.header)
-        out.header.set_slope_inter(None, None)  # scaling chosen anew for integer types
-        temporary = temporary_name(self.path, False, nifti_suffix(self.path))
+        if self.label != "MGH":
+            out.header.set_slope_inter(None, None)  # scaling chosen anew for integer types
+        temporary = self.outputs.temporary(self.path, image_suffix(self.path))
         try:
             out.to_filename(temporary)
-            publish(temporary, self.path)
-        except BaseException as e:
-            if os.path.exists(temporary):
-                os.remove(temporary)
-            if isinstance(e, OSError):
-                raise Refused(f"{self.path}: cannot write ({e.strerror or e})") from None
-            if isinstance(e, Exception):  # nibabel's own
-                raise Refused(f"{self.path}: cannot write as {self.dtype} ({reason(e)})") from None
-            raise
+        except OSError as e:
+            raise Refused(f"{self.path}: cannot write ({e.strerror or e})") from None
+        except Exception as e:  # nibabel's own
+            raise Refused(f"{self.path}: cannot write as {self.dtype} ({reason(e)})") from None

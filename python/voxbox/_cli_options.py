@@ -1,10 +1,11 @@
 """The command line's options, checked before any file is opened.
 
-check_options refuses what the options alone rule out: options that exclude
-each other, names a run cannot read or write by their form, --chunks that is
-no chunk size, --workers below 1, a --scheduler address that names no host
-and port, a --dashboard that cannot be served, Zarr output of an integer
-type, and radii, sigma and noise model the routine refuses. The routine's
+check_options resolves --method (blockwise when --sigma is given, else local)
+and refuses what the options alone rule out: options that exclude each
+other, names a run cannot read or write by their form, --chunks that is no
+chunk size, --workers below 1, a --scheduler address that names no host and
+port, a --dashboard that cannot be served, a data type the output's format
+cannot hold, and radii, sigma and noise model the routine refuses. The routine's
 own checks judge the last on an empty stand-in for the volume; what depends
 on the volume's extents (the largest block) waits for the volume. Nothing
 is read, written or connected to, so a call takes microseconds.
@@ -13,14 +14,15 @@ is read, written or connected to, so a call takes microseconds.
 from __future__ import annotations
 
 import argparse
+import inspect
 from typing import Tuple
 
 import numpy as np
 
-from . import _core
+from . import _core, _denoise
 from ._arguments import describe
 from ._cli_cluster import check_address, check_dashboard, import_distributed
-from ._cli_common import Refused, is_zarr, nifti_suffix, routine
+from ._cli_common import MGH_SUFFIXES, Refused, image_suffix, is_zarr, routine
 
 # The volume as the routine's checks see an empty one: class, complexity, sparsity, extents, data.
 _NO_VOLUME = ("double", False, False, (0, 0), None)
@@ -42,22 +44,39 @@ def parse_chunks(text: str) -> Tuple[int, ...]:
     return chunks * 3 if len(chunks) == 1 else chunks
 
 
-def check_zarr_dtype(path: str, dtype: str) -> None:
-    if np.dtype(dtype).kind != "f":
-        raise Refused(f"{path}: Zarr output is float32 or float64, not {dtype}")
+def check_dtype(path: str, dtype: str) -> None:
+    """Refuses a data type the output's format cannot hold: Zarr output is floating point, MGH
+    output float32 (MGH has no float64, nor a scale factor for integer types)."""
+    if is_zarr(path):
+        if np.dtype(dtype).kind != "f":
+            raise Refused(f"{path}: Zarr output is float32 or float64, not {dtype}")
+    elif image_suffix(path) in MGH_SUFFIXES and dtype != "float32":
+        raise Refused(f"{path}: MGH output is float32, not {dtype} (use NIfTI for other types)")
+
+
+def maps(args: argparse.Namespace):
+    """The run's extra outputs asked for: (option, path) of --noise-map and --residual."""
+    return [(option, path) for option, path in (("--noise-map", args.noise_map),
+                                                ("--residual", args.residual)) if path is not None]
+
+
+def per_voxel_noise(args: argparse.Namespace) -> bool:
+    """Whether --noise-map is the per-voxel map of voldenoise_local (its Rician switch on)."""
+    return args.noise_map is not None and args.method == "local" and args.rician
 
 
 def _check_names(args: argparse.Namespace) -> None:
     for name, path in (("IN", args.input), ("OUT", args.output)):
         if not isinstance(path, str):  # argparse of Python 3.11 reads a second "--" as []
             raise Refused(f"argument {name}: give a file name (a lone -- ends the options, once)")
-    for path in (args.input, args.output, args.mask):
+    for path in (args.input, args.output, args.mask, args.noise_map, args.residual):
         if path is not None and "\0" in path:  # no file has such a name
             raise Refused(f"{path}: a file name cannot hold a NUL character")
-    if is_zarr(args.output):
-        check_zarr_dtype(args.output, args.dtype)
-    else:
-        nifti_suffix(args.output)
+    for option, path in maps(args):
+        if is_zarr(path):
+            raise Refused(f"{option} {path}: maps are written as NIfTI or MGH, not Zarr")
+    for path in [args.output] + [path for _, path in maps(args)]:
+        check_dtype(path, args.dtype)
 
 
 def _check_parameters(args: argparse.Namespace) -> None:
@@ -84,19 +103,34 @@ def _check_cluster(args: argparse.Namespace) -> None:
         check_dashboard()
 
 
+def _resolve_method(args: argparse.Namespace) -> None:
+    if args.method is None:
+        args.method = "blockwise" if args.sigma is not None else "local"
+    elif args.method == "local" and args.sigma is not None:
+        raise Refused("--sigma applies to --method blockwise only")
+
+
+def _check_maps(args: argparse.Namespace, chunked: bool) -> None:
+    if chunked and maps(args):
+        raise Refused(f"{maps(args)[0][0]} applies to runs in memory only, not chunk by chunk")
+    if per_voxel_noise(args) and "noise_map" not in inspect.signature(_denoise.voldenoise_local).parameters:
+        raise Refused("--noise-map with --method local and the Rician model needs the per-voxel "
+                      "noise map of voldenoise_local, which this build of voxbox lacks")
+
+
 def check_options(args: argparse.Namespace) -> None:
     """Refuses options that no input could make work; reads no file."""
     _check_names(args)
-    if args.method == "local" and args.sigma is not None:
-        raise Refused("--sigma applies to --method blockwise only")
+    _resolve_method(args)
     if args.sigma_per_volume and (args.method != "blockwise" or args.sigma is not None):
         raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
     chunked = is_chunked(args)
     if args.mask is not None and is_zarr(args.input):
-        raise Refused("--mask applies to NIfTI input")
+        raise Refused("--mask applies to image files, not to Zarr input")
     if chunked and args.method == "blockwise" and args.sigma is None:
         raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
                       "on whole volumes only)")
+    _check_maps(args, chunked)
     if args.chunks is not None:
         parse_chunks(args.chunks)
     _check_parameters(args)

@@ -1,10 +1,11 @@
 """What the command line may read and what it may replace.
 
-An output is written under a temporary name beside it and renamed over OUT
-only when complete. OUT may replace only what a run could have written: a
-NIfTI file, or a folder holding one plain Zarr array (its metadata and chunk
-entries, nothing else). Anything else at OUT, and OUT being IN itself, are
-refused before any work.
+An output is written under a temporary name beside it and put in place only
+when complete (voxbox._cli_publish). OUT may replace only what a run could
+have written: an image file, or a folder holding one plain Zarr array (its
+metadata and chunk entries, nothing else). Anything else at OUT, and any
+output that would be a file the run reads (the input, the mask, their
+sidecars), however it is spelt, are refused before any work.
 """
 
 from __future__ import annotations
@@ -12,9 +13,9 @@ from __future__ import annotations
 import json
 import os
 import re
-import shutil
 import stat
 import tempfile
+from typing import NamedTuple, Sequence
 
 from ._cli_common import Refused, is_zarr
 
@@ -64,14 +65,45 @@ def is_plain_zarr_array(path: str) -> bool:
     return True
 
 
+class Named(NamedTuple):
+    """A file a run reads or writes, and what it is to the run ("the mask", "--residual")."""
+
+    path: str
+    role: str
+
+
+def _identity(path: str):
+    """What names the same file: its device and inode when it exists (whatever the spelling,
+    links included), else its full name with the links of its folders resolved."""
+    path = path.rstrip("/") or path
+    try:
+        found = os.stat(path)
+        return found.st_dev, found.st_ino
+    except OSError:
+        return os.path.realpath(path)
+
+
+def check_collisions(reads: Sequence[Named], writes: Sequence[Named]) -> None:
+    """Refuses, before any work, a write that is a file the run reads, or a name two writes share."""
+    seen = {}
+    for read in reads:
+        seen.setdefault(_identity(read.path), read)
+    outputs = {}
+    for write in writes:
+        key = _identity(write.path)
+        if key in seen:
+            read = seen[key]
+            hint = " or --no-sidecar" if write.role.endswith("sidecar") else ""
+            raise Refused(f"{write.path}: is {read.role} {read.path}; give another output name{hint}")
+        if key in outputs:
+            raise Refused(f"{write.path}: names two outputs ({outputs[key].role} and {write.role}); "
+                          "give them different names")
+        outputs[key] = write
+
+
 def check_output(source: str, path: str) -> None:
     """Refuses, before any work, an output that is the input or may not be replaced."""
-    try:
-        same = os.path.samefile(source, path)
-    except OSError:  # OUT does not exist (yet)
-        same = False
-    if same:
-        raise Refused(f"{path}: is the input {source}; give another output name")
+    check_collisions([Named(source, "the input")], [Named(path, "OUT")])
     folder = os.path.dirname(os.path.abspath(path.rstrip("/")))
     if not os.path.isdir(folder):
         raise Refused(f"{path}: cannot write (no folder {folder})")
@@ -97,28 +129,3 @@ def temporary_name(path: str, folder: bool, suffix: str) -> str:
         return name
     except OSError as e:
         raise Refused(f"{path}: cannot write ({e.strerror})") from None
-
-
-def publish(temporary: str, path: str) -> None:
-    """Gives the written temporary file the permissions a new file gets, and renames it to path."""
-    umask = os.umask(0)
-    os.umask(umask)
-    os.chmod(temporary, 0o666 & ~umask)
-    os.replace(temporary, path)
-
-
-def replace_folder(temporary: str, path: str) -> None:
-    """Renames the written folder over path; a plain Zarr array there is set aside, then removed."""
-    path = path.rstrip("/")
-    if not os.path.lexists(path):
-        os.replace(temporary, path)
-        return
-    check_output(temporary, path)  # what was checked at the start may have changed since
-    aside = temporary_name(path, True, ".old")
-    os.replace(path, aside)
-    try:
-        os.replace(temporary, path)
-    except BaseException:
-        os.replace(aside, path)
-        raise
-    shutil.rmtree(aside, ignore_errors=True)

@@ -1,18 +1,23 @@
-"""The command line: denoise a NIfTI volume.
+"""The command line: denoise an MR volume or series.
 
-    python3 -m voxbox denoise IN.nii[.gz] OUT.nii[.gz] [options]
+    voxbox denoise IN OUT [options]        (or: python3 -m voxbox denoise ...)
 
-With --chunks, --workers or --scheduler, or a Zarr input or output, the run
-goes chunk by chunk through voxbox.dask (see voxbox._cli_chunked).
+IN is any 2-D to 4-D image nibabel reads (NIfTI, MGH, Analyze...); OUT's
+suffix names its format (.nii, .nii.gz, .mgz, .mgh). With --chunks,
+--workers or --scheduler, or a Zarr input or output, the run goes chunk by
+chunk through voxbox.dask (see voxbox._cli_chunked).
 
 A 4-D file is a series, denoised volume by volume (voxbox.denoise_series).
-Every output gets a JSON sidecar (voxbox._cli_sidecar) unless --no-sidecar.
+Every output gets a JSON sidecar (voxbox._cli_sidecar) unless --no-sidecar;
+--noise-map and --residual write maps beside OUT.
 
-Bad input (a missing or unreadable file, not NIfTI, more than four
-dimensions, an output that is the input or may not be replaced, bad options)
-ends with one line on stderr and exit status 2, Ctrl-C with 130 and SIGTERM
-with 143; the output is written under a temporary name in its own folder
-and renamed only when complete, so a failed run leaves no output.
+Bad input (a missing or unreadable file, more than four dimensions, an
+output that is a file the run reads or may not be replaced, bad options)
+ends with one line on stderr and exit status 2, Ctrl-C with 130, SIGTERM
+with 143 and SIGHUP with 129; every output is written under a temporary
+name in its own folder and all are put in place together only when complete
+(voxbox._cli_publish), so a failed run leaves no output and keeps what was
+there.
 """
 
 from __future__ import annotations
@@ -20,19 +25,21 @@ from __future__ import annotations
 import argparse
 import functools
 import os
+import shlex
 import signal
 import sys
-import time
 from typing import List, Optional
 
 from . import __version__
-from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EXIT_INTERRUPTED, EXIT_TERMINATED,
-                          Refused, Terminated, one_line, routine)
-from ._cli_memory import denoise_in_memory
-from ._cli_nifti import open_nifti
-from ._cli_options import check_options, is_chunked
-from ._cli_paths import check_output
-from ._cli_sidecar import Sidecar, sha256
+from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, DTYPES, EXIT_BAD_INPUT, EXIT_INTERRUPTED, Refused,
+                          Terminated, is_zarr, one_line, routine)
+from ._cli_memory import denoise_in_memory, output_images
+from ._cli_nifti import image_files, open_nifti
+from ._cli_options import check_options, is_chunked, maps, per_voxel_noise
+from ._cli_paths import Named, check_collisions, check_output
+from ._cli_progress import progress
+from ._cli_publish import Outputs
+from ._cli_sidecar import Sidecar, carried_fields, digests, record, sidecar_path
 from ._errors import VoxboxError
 
 
@@ -44,35 +51,45 @@ class _Parser(argparse.ArgumentParser):
 
 @functools.lru_cache(maxsize=None)  # built once: parsing leaves it as it was
 def build_parser() -> argparse.ArgumentParser:
-    parser = _Parser(prog="python3 -m voxbox",
-                     description="voxbox on NIfTI volumes. Arrays follow the file's voxel axes.")
+    parser = _Parser(prog="voxbox", description="voxbox on MR volumes and series (NIfTI, MGH and "
+                     "the other formats nibabel reads). Arrays follow the file's voxel axes.")
+    version = {"action": "version", "version": f"voxbox {__version__}",
+               "help": "print voxbox's version and exit"}
+    parser.add_argument("--version", **version)
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", parser_class=_Parser)
     commands.required = True
     d = commands.add_parser(
-        "denoise", help="non-local-means denoising of a NIfTI volume or 4-D series",
-        description="Denoise a 2-D or 3-D NIfTI volume, or each volume of a 4-D series (two at a "
-                    "time in memory, or as tasks chunk by chunk; a 4-D file of one volume is that "
-                    "volume), with non-local means. "
-                    "The output keeps the input's format (NIfTI-1 or NIfTI-2), affine and header; only "
-                    "its data type changes (see --dtype) and its descrip field names the routine. "
-                    "Files of five or more dimensions are refused. The noise model is Rician by "
-                    "default, as MR magnitude images carry it (--gaussian for other data). Beside "
-                    "OUT, OUT.json (OUT without .nii, .nii.gz or .zarr) records the voxbox version, "
-                    "routine, parameters (the estimated sigma too), the input's name and SHA-256 and "
-                    "the date.")
-    d.add_argument("input", metavar="IN", help="input volume, .nii or .nii.gz")
+        "denoise", help="non-local-means denoising of a volume or 4-D series",
+        description="Denoise a 2-D or 3-D volume, or each volume of a 4-D series (two at a time "
+                    "in memory, or as tasks chunk by chunk; a 4-D file of one volume is that "
+                    "volume), with non-local means. IN is any image nibabel reads (NIfTI-1 and -2, "
+                    "MGH, Analyze...); OUT's suffix names its format. NIfTI output of a NIfTI input "
+                    "keeps its format (NIfTI-1 or NIfTI-2), affine and header, only its data type "
+                    "changing (see --dtype) and its descrip field naming the routine; other output "
+                    "keeps the affine. Files of five or more dimensions are refused. The noise "
+                    "model is Rician by default, as MR magnitude images carry it (--gaussian for "
+                    "other data). Beside OUT, OUT.json (OUT without its suffix, as BIDS names "
+                    "sidecars) records how it was made: voxbox's version and command line, the "
+                    "routine and parameters (the estimated sigma too), the input and the mask with "
+                    "their SHA-256, the date, and the fields of the input's own sidecar.")
+    d.add_argument("--version", **version)
+    d.add_argument("input", metavar="IN", help="input volume or series (.nii, .nii.gz, .mgz, .mgh, "
+                                               ".img/.hdr, ...)")
     d.add_argument("output", metavar="OUT",
-                   help="output volume, .nii or .nii.gz; an existing file is replaced, but never IN "
-                        "itself, nor a folder or anything else that is not a regular file")
-    d.add_argument("--method", choices=("local", "blockwise"), default="local",
-                   help="local: adaptive strength, needs no noise level (default); "
-                        "blockwise: fixed strength from --sigma or the estimated noise")
+                   help="output: .nii or .nii.gz (NIfTI), .mgz or .mgh (MGH, float32 only); an "
+                        "existing file is replaced, but never a file the run reads (IN, the mask, "
+                        "their sidecars), nor a folder or anything else that is not a regular file")
+    d.add_argument("--method", choices=("local", "blockwise"), default=None,
+                   help="local: voldenoise_local, adaptive strength, needs no noise level "
+                        "(the default without --sigma); blockwise: voldenoise, fixed strength from "
+                        "--sigma or the estimated noise (the default with --sigma)")
     d.add_argument("--sigma", type=float, metavar="S",
-                   help="noise standard deviation in the file's (scaled) units, for --method "
-                        "blockwise (refused by local); without it the noise is estimated from the "
-                        "volume (Rician unless --gaussian), printed on stderr and used; for a series, "
-                        "one sigma for all volumes, the median of the volumes' estimates (volumes "
-                        "with NaN or infinite voxels left out); chunked runs need it")
+                   help="noise standard deviation in the file's (scaled) units; implies --method "
+                        "blockwise (refused with --method local). Without it, --method blockwise "
+                        "estimates the noise from the volume (Rician unless --gaussian), prints it "
+                        "on stderr and uses it; for a series, one sigma for all volumes, the median "
+                        "of the volumes' estimates (volumes with NaN or infinite voxels left out); "
+                        "chunked runs need it")
     d.add_argument("--sigma-per-volume", action="store_true",
                    help="for a series with --method blockwise and no --sigma: estimate sigma for "
                         "each volume instead (noisier on volumes of little signal; a volume with "
@@ -89,19 +106,29 @@ def build_parser() -> argparse.ArgumentParser:
     d.add_argument("--block-radius", type=int, default=1, metavar="F",
                    help="block half-size in voxels, blocks (2F+1)^3 (default 1)")
     d.add_argument("--dtype", choices=DTYPES, default="float32",
-                   help="data type of the output file (default float32); integer types are "
+                   help="data type of the output files (default float32); integer types are "
                         "written with a scale factor (NIfTI output only); a result with NaN or "
                         "infinite voxels is refused for them")
     d.add_argument("--mask", metavar="MASK",
-                   help="NIfTI mask on the input's grid (same extents as a volume, same affine): "
+                   help="mask on the input's grid (same extents as a volume, same affine): "
                         "denoise only its nonzero voxels, computing only its bounding box and the "
                         "search reach around it; other voxels keep the input's values (chunk by "
-                        "chunk too, for NIfTI input)")
+                        "chunk too, for image-file input)")
+    d.add_argument("--noise-map", metavar="FILE",
+                   help="also write the noise standard deviation on the input's grid: the "
+                        "per-voxel estimate voldenoise_local used (--method local with the Rician "
+                        "model), the constant sigma of --method blockwise (given or estimated), or "
+                        "for --method local --gaussian, which needs none, the noise estimated for "
+                        "the map; 0 outside the mask; in memory only")
+    d.add_argument("--residual", metavar="FILE",
+                   help="also write the residual, IN minus OUT, on the input's grid (in the type "
+                        "of --dtype); in memory only")
     d.add_argument("--no-sidecar", action="store_true",
-                   help="write no OUT.json sidecar (a sidecar that cannot be written is refused "
-                        "before any work)")
+                   help="write no sidecars (a sidecar that cannot be written is refused before any "
+                        "work)")
     d.add_argument("--quiet", action="store_true",
-                   help="no progress bar (one is shown on stderr for runs over a second)")
+                   help="no progress on stderr (for runs over a second: a bar with the time left on "
+                        "a terminal, else a line at each tenth done)")
     big = d.add_argument_group(
         "volumes beyond one machine",
         "Chunk by chunk through voxbox.dask, with the same bits as the whole call. IN and OUT may "
@@ -132,69 +159,79 @@ def options(argv: Optional[List[str]] = None) -> argparse.Namespace:
     """The command line's options, parsed and checked; reads no file.
 
     Raises Refused for options no input could make work (argparse's refusals included),
-    VoxboxError for radii or sigma the routine refuses, SystemExit(0) after --help.
+    VoxboxError for radii or sigma the routine refuses, SystemExit(0) after --help and
+    --version.
     """
     args = build_parser().parse_args(argv)
     check_options(args)
     return args
 
 
-class ProgressBar:
-    """A bar on stderr for a call that reports its share done; shown once the call
-    has run for `after` seconds, so short calls print nothing."""
-
-    WIDTH = 30
-
-    def __init__(self, label: str, after: float = 1.0, out=None) -> None:
-        self.label, self.after, self.out = label, after, out or sys.stderr
-        self.start = time.perf_counter()
-        self.shown = False
-
-    def __call__(self, share: float) -> None:
-        seconds = time.perf_counter() - self.start
-        if not self.shown and seconds < self.after:
-            return
-        self.shown = True
-        filled = int(share * self.WIDTH)
-        self.out.write(f"\r{self.label} [{'#' * filled}{' ' * (self.WIDTH - filled)}] "
-                       f"{100 * share:5.1f}% {seconds:6.1f} s")
-        if share >= 1.0:
-            self.out.write("\n")
-        self.out.flush()
+def _images(args: argparse.Namespace):
+    """(role, path) of every image the run writes: OUT and the maps."""
+    return [("OUT", args.output)] + maps(args)
 
 
-def denoise(args: argparse.Namespace) -> str:
+def _check_files(args: argparse.Namespace, image) -> None:
+    """Refuses, before any work, outputs that would replace a file the run reads (IN and its
+    files, the mask's, their sidecars, however spelt), share a name, or may not be replaced."""
+    reads = [Named(args.input, "the input")]
+    if image is not None:  # a pair's other file, an Analyze .mat
+        reads += [Named(f, "the input") for f in image_files(image)]
+    reads.append(Named(sidecar_path(args.input), "the input's sidecar"))
+    if args.mask is not None:
+        reads += [Named(args.mask, "the mask")] + [Named(f, "the mask") for f in image_files(open_nifti(args.mask))]
+        reads.append(Named(sidecar_path(args.mask), "the mask's sidecar"))
+    writes = [Named(path, role) for role, path in _images(args)]
+    if not args.no_sidecar:
+        writes += [Named(sidecar_path(path), f"{role}'s sidecar") for role, path in _images(args)]
+    check_collisions(reads, writes)
+    for _, path in _images(args):
+        check_output(args.input, path)
+
+
+def _description(args: argparse.Namespace, role: str, run: dict) -> str:
+    """What the sidecar says the file of role is."""
+    model = "Rician" if args.rician else "Gaussian"
+    if role == "OUT":
+        strength = "adaptive strength" if args.method == "local" else "fixed strength"
+        return f"Denoised with non-local means by voxbox's {routine(args)} ({strength}, {model} noise model)"
+    if role == "--residual":
+        return f"Residual: the input minus the denoised {os.path.basename(args.output)}"
+    where = ", 0 outside the mask" if args.mask is not None else ""
+    if per_voxel_noise(args):
+        return ("Noise standard deviation per voxel, as voldenoise_local estimated and used it (Rician "
+                f"noise model); 0 where no block left an estimate{where}")
+    if args.method == "local":
+        return ("Noise standard deviation estimated from the input for this map (estimate_noise, "
+                f"Gaussian noise model): voldenoise_local needs none{where}")
+    how = "estimated from the input (estimate_noise)" if run.get("sigma_estimated") else "given with --sigma"
+    return f"Noise standard deviation voldenoise used, constant ({how}){where}"
+
+
+def denoise(args: argparse.Namespace, command_line: str = "voxbox") -> str:
     """Denoises IN into OUT for checked options (see options); returns the summary line."""
     chunked = is_chunked(args)
-    if not chunked:
-        image = open_nifti(args.input, series=True)
-        check_output(args.input, args.output)
-    sidecar = None if args.no_sidecar else Sidecar(args.input, args.output)
-    try:
+    image = None if is_zarr(args.input) else open_nifti(args.input, series=True)
+    _check_files(args, image)
+    with Outputs() as outputs:
+        sidecars = {} if args.no_sidecar else \
+            {role: (path, Sidecar(path, outputs)) for role, path in _images(args)}
         if chunked:
             from ._cli_chunked import denoise_chunked
 
-            summary, record = denoise_chunked(args)
+            summary, run = denoise_chunked(args, outputs)
         else:
-            bar = None if args.quiet else ProgressBar(routine(args))
-            summary, record = denoise_in_memory(args, image, bar)
-        if sidecar is not None:
-            sidecar.write(_record(args, record))
-    finally:
-        if sidecar is not None:
-            sidecar.discard()
+            images = output_images(args, image, outputs)
+            with progress(routine(args), args.quiet) as bar:
+                summary, run = denoise_in_memory(args, image, bar, images)
+        if sidecars:
+            carried, found = carried_fields(args.input), digests(args)
+            for role, (path, sidecar) in sidecars.items():
+                sidecar.write(record(args, run, path, _description(args, role, run), carried,
+                                     command_line, found, old_keys=role == "OUT"))
+        outputs.publish()
     return summary
-
-
-def _record(args: argparse.Namespace, extra: dict) -> dict:
-    """What the sidecar says: the version, routine, parameters and input."""
-    parameters = {"search_radius": args.search_radius, "block_radius": args.block_radius,
-                  "rician": args.rician, **extra, "dtype": args.dtype}
-    record = {"voxbox_version": __version__, "routine": routine(args), "parameters": parameters,
-              "input": {"name": os.path.basename(args.input.rstrip("/")), "sha256": sha256(args.input)}}
-    if args.mask is not None:
-        record["mask"] = {"name": os.path.basename(args.mask), "sha256": sha256(args.mask)}
-    return record
 
 
 def error_line(e: Exception) -> str:
@@ -204,28 +241,37 @@ def error_line(e: Exception) -> str:
 
 
 def _terminate(signum, frame):
-    raise Terminated()
+    raise Terminated(signum)
+
+
+# SIGTERM (kill, a batch system's stop) and SIGHUP (the terminal closed) stop a run as Ctrl-C
+# does: temporaries removed, no traceback. A signal ignored when the run began (nohup) stays so.
+_STOPPING = [getattr(signal, name) for name in ("SIGTERM", "SIGHUP") if hasattr(signal, name)]
 
 
 def main(argv: Optional[List[str]] = None) -> int:
-    # SIGTERM stops a run as Ctrl-C does: temporaries removed, no traceback.
-    previous = signal.signal(signal.SIGTERM, _terminate)
+    argv = sys.argv[1:] if argv is None else argv
+    previous = {s: signal.getsignal(s) for s in _STOPPING}
+    for s, handler in previous.items():
+        if handler != signal.SIG_IGN:
+            signal.signal(s, _terminate)
     try:
         args = options(argv)
         try:
-            import nibabel  # noqa: F401
+            import nibabel  # noqa: F401  (the run's modules import it where they read)
         except ImportError:
-            raise Refused("reading NIfTI needs nibabel: pip install \"voxbox[nifti]\"") from None
-        print(denoise(args))
+            raise Refused("reading images needs nibabel: pip install \"voxbox[nifti]\"") from None
+        print(one_line(denoise(args, shlex.join(["voxbox", *argv]))))
         return 0
     except (Refused, VoxboxError) as e:
         print(error_line(e), file=sys.stderr)
         return EXIT_BAD_INPUT
-    except Terminated:
-        print("\nvoxbox: terminated", file=sys.stderr)
-        return EXIT_TERMINATED
+    except Terminated as e:
+        print(f"\n{e.said}", file=sys.stderr)
+        return e.status
     except KeyboardInterrupt:
         print("\nvoxbox: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
     finally:
-        signal.signal(signal.SIGTERM, previous)
+        for s, handler in previous.items():
+            signal.signal(s, handler)
