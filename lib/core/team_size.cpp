@@ -6,6 +6,10 @@
 
 #ifdef _OPENMP
 #include <omp.h>
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#define VOXBOX_HAS_FORK 1
+#endif
 #endif
 
 namespace voxbox::detail {
@@ -13,6 +17,15 @@ namespace voxbox::detail {
 namespace {
 
 #ifdef _OPENMP
+// Set in the child of a fork, on the thread that forked.
+thread_local bool forked = false;
+
+#ifdef VOXBOX_HAS_FORK
+void mark_forked() { forked = true; }
+// Registered as the library loads, before any fork it could see.
+const int fork_handler = pthread_atfork(nullptr, nullptr, mark_forked);
+#endif
+
 // Starts wanted - 1 threads that end at once, as the runtime would start its
 // team; true when all could be had.
 bool threads_can_start(int wanted) {
@@ -32,7 +45,7 @@ bool threads_can_start(int wanted) {
 
 int team_size(long long units) {
 #ifdef _OPENMP
-  if (units <= 1) return 1;
+  if (units <= 1 || forked) return 1;
   const int wanted = omp_get_max_threads();
   // The largest team this thread has had; a larger one is tried first.
   thread_local int proven = 1;

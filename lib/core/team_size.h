@@ -5,6 +5,11 @@
 // would need are started and joined once as a trial; when they cannot be
 // had, the region runs on the calling thread. The runtime keeps a thread's
 // team for its later regions, so the trial is made once per thread.
+//
+// After fork() the child's only thread still holds the team it had in the
+// parent, whose threads the child lacks: GNU's runtime would wait for them for
+// ever. So the thread that forked runs its regions alone from then on; every
+// thread the child starts builds its own team as usual.
 #ifndef VOXBOX_CORE_TEAM_SIZE_H
 #define VOXBOX_CORE_TEAM_SIZE_H
 

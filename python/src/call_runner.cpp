@@ -7,6 +7,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <pthread.h>
+#define VOXBOX_HAS_FORK 1
+#endif
+
 namespace voxbox_python {
 
 namespace {
@@ -25,8 +30,30 @@ struct pool {
   std::vector<runner *> idle;
 };
 
+pool &the_pool();
+
+#ifdef VOXBOX_HAS_FORK
+// A forked child has none of the parent's runners (multiprocessing's default
+// on Linux): it forgets them, and its calls start runners of its own. The
+// list is held across the fork so that the child never sees it half changed.
+// The forgotten runners are left as they are: a thread of the parent may have
+// been inside one of them.
+void before_fork() { the_pool().mutex.lock(); }
+void after_fork_in_parent() { the_pool().mutex.unlock(); }
+void after_fork_in_child() {
+  pool &p = the_pool();
+  p.idle.clear();
+  p.mutex.unlock();
+}
+#endif
+
 pool &the_pool() {
-  static pool *p = new pool;
+  static pool *p = [] {
+#ifdef VOXBOX_HAS_FORK
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+#endif
+    return new pool;
+  }();
   return *p;
 }
 

@@ -11,7 +11,8 @@ namespace voxbox_python {
 
 // Runs job on an idle runner, starting one when none is idle (calls from
 // several Python threads at once each get their own). Returns false when no
-// thread could be had; job has not run then. job must not throw.
+// thread could be had; job has not run then. job must not throw. In a forked
+// child only runners started there serve.
 bool run_on_runner(const std::function<void()> &job);
 
 }  // namespace voxbox_python

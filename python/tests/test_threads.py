@@ -1,4 +1,5 @@
-"""Calls from several Python threads at once: the same bits as one call, and the GIL let go."""
+"""Calls from several Python threads at once: the same bits as one call, and the GIL let go;
+calls in a forked child after the parent made its own."""
 
 import os
 import subprocess
@@ -10,7 +11,7 @@ import numpy as np
 import pytest
 
 import voxbox
-from conftest import bits
+from conftest import bits, ctrl_c_as_in_a_terminal
 
 
 def _run_together(calls):
@@ -132,3 +133,49 @@ def test_calls_under_an_address_space_limit_run_without_new_threads():
     assert done.returncode == 0, done.stderr
     assert done.stdout.split()[-1] == "survived", done.stdout + done.stderr
     assert "no identifier" not in done.stdout
+
+
+AFTER_FORK = """
+import hashlib, multiprocessing, os, signal, threading
+import numpy as np, voxbox
+x = np.random.default_rng(0).random((40, 40, 40))
+v = 100 + np.random.default_rng(1).random((48, 48, 24))
+
+def calls():
+    # Long: on a runner thread; short: on the calling thread, with a team of threads.
+    results = [voxbox.voldenoise_local(v, 3), voxbox.patchgather(x, [1, 1, 1]), voxbox.windowsum(x[:, :, 0], 2, 2)]
+    return [hashlib.sha256(r.tobytes()).hexdigest() for r in results]
+
+def child(queue):
+    got = calls()
+    big = 50 + 10 * np.random.default_rng(2).random((128, 128, 128))
+    threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+    try:
+        voxbox.voldenoise_local(big, 5, 1, True)
+        stopped = False
+    except KeyboardInterrupt:
+        stopped = True
+    queue.put((got, stopped))
+
+want = calls()
+fork = multiprocessing.get_context("fork")
+queue = fork.Queue()
+process = fork.Process(target=child, args=(queue,))
+process.start()
+try:  # a child that hangs is ended here, not left behind
+    got, stopped = queue.get(timeout=40)
+    process.join(timeout=40)
+finally:
+    process.kill()
+print(got == want, stopped, process.exitcode, calls() == want)
+"""
+
+
+def test_a_forked_child_calls_and_stops_after_the_parent_called():
+    # The parent's runner threads and thread teams are not in the child, which forks with
+    # multiprocessing's default start method on Linux: it must start its own, and Ctrl-C
+    # must still stop its calls.
+    done = subprocess.run([sys.executable, "-c", AFTER_FORK], capture_output=True, text=True, timeout=150,
+                          preexec_fn=ctrl_c_as_in_a_terminal)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True", "True", "0", "True"], done.stdout + done.stderr

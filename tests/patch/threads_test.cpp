@@ -1,16 +1,21 @@
 // Threads and the block patch tools: the parallel loops of patchgather and
-// patchscatter give the bits of one thread at any thread count, and two calls
+// patchscatter give the bits of one thread at any thread count, two calls
 // at once of each tool (through the library and through the module) each
-// give their own bits.
+// give their own bits, and a forked child's calls end with those bits.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #ifdef _OPENMP
 #include <omp.h>
+#endif
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "embedded_host/embedded_host.h"
@@ -184,5 +189,38 @@ TEST(PatchThreads, TwoTalliesAtOnceKeepTheirOwnBits) {
   at_once::expect_own_bits(library[0], library[1]);
   at_once::expect_own_bits(module[0], module[1]);
 }
+
+#if defined(__unix__) || defined(__APPLE__)
+// After fork() the child has none of the parent's threads, its calling thread's
+// team included: the child's calls must still end, on that thread and on new
+// ones, with the same bits. A child that hangs is ended by its alarm.
+TEST(PatchThreads, AForkedChildGathersAfterTheParentsTeam) {
+  const std::size_t n[3] = {64, 64, 16}, b[3] = {2, 2, 1}, s[3] = {1, 1, 1};
+  const voxbox::block_grid g = voxbox::make_block_grid(n, b, s);
+  const std::vector<double> x = random_bits(elements(g));
+  auto gather = [&] {
+    std::vector<double> out(patch_elements(g));
+    voxbox::patchgather(x.data(), g, out.data());
+    return out;
+  };
+  set_threads(4);
+  const std::vector<double> want = gather();  // this thread now has a team
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(30);
+    auto same_bits = [&](const std::vector<double> &got) {
+      return std::memcmp(got.data(), want.data(), want.size() * sizeof(double)) == 0;
+    };
+    bool same = same_bits(gather());
+    std::thread([&] { same = same && same_bits(gather()); }).join();
+    _exit(same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  set_threads(1);
+}
+#endif
 
 }  // namespace
