@@ -1,6 +1,7 @@
 """``.. voxbox-error-table::``: every routine's identifiers and messages, from the library's one table.
 
-Read through the Python binding (voxbox._core.message_table), so the page
+Read through the Python package (voxbox._errors.message_table: the library's
+table through the binding, and the routines written in Python), so the page
 shows exactly what a refused call raises, in the order of the checks.
 """
 
@@ -19,9 +20,9 @@ class ErrorTable(Directive):
     has_content = False
 
     def run(self):
-        from voxbox import _core
+        from voxbox._errors import message_table
         rows = []
         for routine in routines():
-            for reason, message in _core.message_table(routine):
+            for reason, message in message_table(routine):
                 rows.append([nodes.paragraph("", "", nodes.literal(text=f"{routine}:{reason}")), message])
         return [table(["identifier", "message"], rows, widths=[2, 3])]
