@@ -55,7 +55,9 @@ struct message_entry {
 };
 const message_entry *message_table(const std::string &routine, std::size_t *count);
 
-// Throws the routine's error for reason (with %d replaced by number).
+// Throws the routine's error for reason (with %d replaced by number). A
+// reason the table lacks (or a null one) still throws voxbox::error, whose
+// message says that no message was found.
 [[noreturn]] void fail(const char *routine, const char *reason, int number = 0);
 
 // What each routine's library call needs, once its arguments passed. The

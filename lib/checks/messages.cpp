@@ -161,6 +161,8 @@ const message_entry *message_table(const std::string &routine, std::size_t *coun
 }
 
 void fail(const char *routine, const char *reason, int number) {
+  if (routine == nullptr) routine = "";
+  if (reason == nullptr) reason = "";
   std::size_t count = 0;
   const message_entry *entries = message_table(routine, &count);
   for (std::size_t k = 0; k < count; ++k) {
@@ -170,8 +172,9 @@ void fail(const char *routine, const char *reason, int number) {
     if (at != std::string::npos) message.replace(at, 2, std::to_string(number));
     throw error(routine, reason, message);
   }
-  // A reason missing from its table is a fault of this library, not of the call.
-  throw std::logic_error(std::string("no message for ") + routine + ":" + reason);
+  // A reason missing from its table is a fault of this library, not of the
+  // call; it still ends the call as an error every host reports.
+  throw error(routine, reason, std::string("No message for ") + routine + ":" + reason + ".");
 }
 
 }  // namespace voxbox

@@ -1,12 +1,18 @@
 #include "patch/block_grid.h"
 
 #include <cmath>
+#include <limits>
 
 namespace voxbox {
 
 std::size_t detail::patch::position_count(std::size_t n, std::size_t b, std::size_t s) {
   const double q = std::ceil(static_cast<double>(n - b) / static_cast<double>(s));
-  return static_cast<std::size_t>(q + 1.0 + 0.5);
+  const double count = q + 1.0 + 0.5;
+  // Near the top of the size type the sum rounds past it, where converting
+  // it is undefined; no grid has more positions than that largest value.
+  constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();
+  if (!(count < static_cast<double>(largest))) return largest;
+  return static_cast<std::size_t>(count);
 }
 
 }  // namespace patch

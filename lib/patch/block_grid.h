@@ -11,7 +11,8 @@
 namespace voxbox::detail::patch {
 
 // Number of block positions along one dimension; needs 1 <= b <= n, s >= 1.
-// Formed in double as ceil((n - b) / s) + 1, the 0.5 guarding the truncation.
+// Formed in double as ceil((n - b) / s) + 1, the 0.5 guarding the truncation;
+// a sum that rounds past the size type gives its largest value.
 std::size_t position_count(std::size_t n, std::size_t b, std::size_t s);
 
 // Start of position k along dimension d: min(k * s, n - b). A product that

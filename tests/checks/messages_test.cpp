@@ -66,8 +66,27 @@ TEST(Messages, NoiseMapIsRefusedWithTheRicianSwitchOff) {
   }
 }
 
-TEST(Messages, UnknownReasonIsALibraryFault) {
-  EXPECT_THROW(voxbox::fail("windowsum", "noSuchReason"), std::logic_error);
+TEST(Messages, AReasonWithoutAMessageStillFailsAsAnError) {
+  // A fault of the library, reported as an error every host catches, never a crash.
+  struct row {
+    const char *routine, *reason, *identifier, *message;
+  };
+  const row rows[] = {
+      {"windowsum", "noSuchReason", "windowsum:noSuchReason", "No message for windowsum:noSuchReason."},
+      {"windowsum", nullptr, "windowsum:", "No message for windowsum:."},
+      {nullptr, "outOfMemory", ":outOfMemory", "No message for :outOfMemory."},
+      {"nosuchroutine", "outOfMemory", "nosuchroutine:outOfMemory",
+       "No message for nosuchroutine:outOfMemory."},
+  };
+  for (const row &r : rows) {
+    try {
+      voxbox::fail(r.routine, r.reason);
+      ADD_FAILURE() << "no error for " << r.identifier;
+    } catch (const voxbox::error &e) {
+      EXPECT_EQ(e.identifier(), r.identifier);
+      EXPECT_STREQ(e.what(), r.message);
+    }
+  }
   std::size_t count = 1;
   EXPECT_EQ(voxbox::message_table("nosuchroutine", &count), nullptr);
   EXPECT_EQ(count, 0u);

@@ -37,7 +37,9 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
 }
 
 TEST(BlockGrid, PositionCountsAndStarts) {
-  const std::size_t big = std::size_t(1) << 40;
+  constexpr int width = std::numeric_limits<std::size_t>::digits;
+  const std::size_t big = std::size_t(1) << (width - 24);  // 2^40 in 64-bit builds
+  const std::size_t max = std::numeric_limits<std::size_t>::max();
   struct row {
     std::size_t n, b, s, p;
     std::vector<std::size_t> starts;
@@ -51,6 +53,9 @@ TEST(BlockGrid, PositionCountsAndStarts) {
       {4, 2, 1, 3, {0, 1, 2}},
       {1, 1, 1, 1, {0}},
       {big, 1, big / 2, 3, {0, big / 2, big - 1}},
+      // The count's double rounds past the size type: its largest value.
+      {max, 1, 1, max, {0, 1, 2}},
+      {max, 1, 2, max / 2 + 1, {0, 2, 4}},
   };
   for (const row &r : rows) {
     EXPECT_EQ(voxbox::detail::patch::position_count(r.n, r.b, r.s), r.p) << r.n << " " << r.b << " " << r.s;
@@ -66,13 +71,22 @@ TEST(BlockGrid, StartsAndCountsNeverWrap) {
   const block_grid g = voxbox::make_block_grid(n, b, s);
   EXPECT_EQ(block_start(g, 0, 2), 9u);  // 2 s wraps to 0 without the guard
 
-  block_grid wide{{1u << 31, 1u << 31, 1u << 3}, {1, 1, 1}, {1, 1, 1}, {1u << 31, 1u << 31, 1u << 3}};
+  // 2^(w/2 - 1) positions in two dimensions and 8 in the third overflow the
+  // size type (w bits); without the third they fit.
+  constexpr int width = std::numeric_limits<std::size_t>::digits;
+  const std::size_t h = std::size_t(1) << (width / 2 - 1);
+  block_grid wide{{h, h, 1u << 3}, {1, 1, 1}, {1, 1, 1}, {h, h, 1u << 3}};
   std::size_t count = 0;
   EXPECT_FALSE(voxbox::block_count(wide, &count));
   EXPECT_FALSE(voxbox::element_count(wide, &count));
   wide.n[2] = wide.p[2] = 1;
   EXPECT_TRUE(voxbox::block_count(wide, &count));
-  EXPECT_EQ(count, std::size_t(1) << 62);
+  EXPECT_EQ(count, std::size_t(1) << (width - 2));
+  // At least one position each, so a grid whose positions overflow has no count.
+  const std::size_t huge_n[3] = {max, 2, 1}, ones[3] = {1, 1, 1};
+  const block_grid huge = voxbox::make_block_grid(huge_n, ones, ones);
+  EXPECT_EQ(huge.p[0], max);
+  EXPECT_FALSE(voxbox::block_count(huge, &count));
   block_grid edge{{max, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
   double out = -7.0;  // never reached: the counters cannot be had
   EXPECT_THROW(voxbox::patchtally(edge, &out), std::bad_alloc);
