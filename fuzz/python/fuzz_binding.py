@@ -4,9 +4,10 @@ of any dtype, shape and order, text, None, objects).
 
     python fuzz/python/fuzz_binding.py [libFuzzer options, e.g. -runs=1000000]
 
-A call may return, or refuse with VoxboxError whose identifier names the
-routine (VoxboxMemoryError for memory); anything else, or a crash, is a
-fault. Sizes and radii stay small so that a call costs little.
+A call may return, refuse with VoxboxError whose identifier names the
+routine (VoxboxMemoryError for memory), or raise Python's TypeError for a
+required argument given as None; anything else, or a crash, is a fault.
+Sizes and radii stay small so that a call costs little.
 """
 
 import sys
@@ -87,6 +88,9 @@ def test_one_input(data):
             raise AssertionError(f"{name} refused with {err.identifier}") from err
         if isinstance(err, MemoryError) != err.identifier.endswith(":outOfMemory"):
             raise AssertionError(f"{err.identifier} raised as {type(err).__name__}") from err
+    except TypeError as err:
+        if not str(err).startswith(f"{name}() missing required argument: "):
+            raise
 
 
 def main():
