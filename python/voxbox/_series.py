@@ -27,7 +27,10 @@ def _same_elements(a: np.ndarray, b: np.ndarray) -> bool:
 def _checked(series, method, axis, sigma, threads, out):
     if series is None:
         raise missing("denoise_series", "series")
-    x = np.asarray(series)
+    try:
+        x = np.asarray(series)
+    except (ValueError, TypeError):  # ragged sequences and the like
+        raise table_error("denoise_series", "invalidSeries") from None
     if x.ndim != 4 or x.dtype.kind not in "biuf":
         raise table_error("denoise_series", "invalidSeries")
     if not isinstance(method, str) or method not in ("local", "blockwise"):
@@ -38,9 +41,10 @@ def _checked(series, method, axis, sigma, threads, out):
     if method == "local" and sigma is not None:
         raise table_error("denoise_series", "invalidNoiseLevel")
     if method == "blockwise":
-        if sigma is None or np.ndim(sigma) > 1 or np.size(sigma) not in (1, n):
+        levels = None if sigma is None else np.asarray(sigma, dtype=object)  # ragged ones too
+        if levels is None or levels.ndim > 1 or levels.size not in (1, n):
             raise table_error("denoise_series", "invalidNoiseLevel")
-        sigma = np.broadcast_to(np.asarray(sigma, dtype=object).ravel(), (n,))
+        sigma = np.broadcast_to(levels.ravel(), (n,))
     if not _whole(threads) or threads < 1:
         raise table_error("denoise_series", "invalidThreads")
     if out is None:
