@@ -86,6 +86,7 @@ html_theme_options = {
     "navigation_with_keys": False,
     "show_toc_level": 2,
     "navbar_end": ["theme-switcher", "navbar-icon-links"],
+    "header_links_before_dropdown": 4,  # with the icons, more would wrap the bar at 1280 px
     "icon_links": [{"name": "Source", "url": SOURCE_URL, "icon": "fa-brands fa-github", "type": "fontawesome"}],
     "footer_start": ["copyright"],
     "footer_end": [],

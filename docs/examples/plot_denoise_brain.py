@@ -2,11 +2,12 @@
 Denoising a real T1-weighted head
 =================================
 
-The 1 mm T1 template ``ch2.nii.gz`` of Debian's ``mricron-data`` (``apt-get install mricron-data``), cropped to
-a slab through the ventricles, with Rician noise of 5 % of its maximum added, as MR magnitude images have it.
-``voldenoise`` is given the noise level; ``voldenoise_local`` finds its strength on its own. Both remove the
-Rician bias (``rician=True``). The residual, noisy − denoised, should hold noise only: anatomy in it would be
-signal the denoiser removed.
+The 1 mm T1 template ``ch2.nii.gz`` of Debian's ``mricron-data`` (``apt-get install
+mricron-data``), cropped to a slab through the ventricles, with Rician noise of 5 % of its maximum
+added, as MR magnitude images have it. ``voldenoise`` (the blockwise method) is given the noise
+level; ``voldenoise_local`` (the local method) finds its strength on its own. Both remove the Rician
+bias (``rician=True``). The residual, noisy − denoised, should hold noise only: anatomy in it would
+be signal the denoiser removed.
 """
 
 import matplotlib.pyplot as plt
@@ -16,7 +17,7 @@ import numpy as np
 import voxbox
 
 head = np.asanyarray(nib.load("/usr/share/mricron/templates/ch2.nii.gz").dataobj).astype(float)
-clean = np.asfortranarray(head[30:150, 40:180, 78:94])          # 120 x 140 x 16 voxels, values 0 .. 254
+clean = np.asfortranarray(head[30:150, 40:180, 78:94])  # 120 x 140 x 16 voxels, values 0 .. 254
 
 sigma = 0.05 * clean.max()
 rng = np.random.default_rng(0)
@@ -38,19 +39,29 @@ for name, volume in [("noisy", noisy), ("voldenoise", blockwise), ("voldenoise_l
     print(f"{name:17s} PSNR inside the head {psnr(volume):6.2f} dB")
 
 # %%
-# One axial slice of each, and the residuals on a signed scale of ±3σ.
+# One axial slice of each: the noise lifts the air to a grey floor and covers the fine contrast
+# between grey and white matter; both denoisers restore it and take the air back to near black.
 
 z = 8
-fig, axes = plt.subplots(2, 3, figsize=(11, 7.4), layout="constrained")
 grey = dict(cmap="gray", vmin=0, vmax=np.percentile(clean[inside], 99.5), origin="lower")
-signed = dict(cmap="RdBu_r", vmin=-3 * sigma, vmax=3 * sigma, origin="lower")
-panels = [(clean, "clean", grey), (noisy, f"noisy, {psnr(noisy):.1f} dB", grey), (None, "", None),
-          (blockwise, f"voldenoise, {psnr(blockwise):.1f} dB", grey),
-          (adaptive, f"voldenoise_local, {psnr(adaptive):.1f} dB", grey),
-          (noisy - blockwise, "residual of voldenoise", signed)]
-for axis, (volume, title, style) in zip(axes.flat, panels):
+fig, axes = plt.subplots(1, 4, figsize=(11, 3.9), layout="constrained")
+shown = [(clean, "clean"), (noisy, f"5 % Rician noise, {psnr(noisy):.1f} dB"),
+         (blockwise, f"voldenoise, {psnr(blockwise):.1f} dB"),
+         (adaptive, f"voldenoise_local, {psnr(adaptive):.1f} dB")]
+for axis, (volume, title) in zip(axes, shown):
+    axis.imshow(volume[:, :, z].T, **grey)
+    axis.set_title(title, fontsize=10)
     axis.set_axis_off()
-    if volume is not None:
-        axis.imshow(volume[:, :, z].T, **style)
-        axis.set_title(title)
+plt.show()
+
+# %%
+# The residuals, noisy − denoised, on a signed scale of ±3σ: noise without anatomy.
+
+signed = dict(cmap="RdBu_r", vmin=-3 * sigma, vmax=3 * sigma, origin="lower")
+fig, axes = plt.subplots(1, 2, figsize=(6.4, 3.9), layout="constrained")
+for axis, (volume, title) in zip(axes, [(blockwise, "voldenoise"), (adaptive, "voldenoise_local")]):
+    picture = axis.imshow((noisy - volume)[:, :, z].T, **signed)
+    axis.set_title(f"residual of {title}", fontsize=10)
+    axis.set_axis_off()
+fig.colorbar(picture, ax=axes, shrink=0.8, label="noisy − denoised")
 plt.show()
