@@ -376,14 +376,23 @@ def test_noise_map_and_residual(tmp_path, nifti, volume, options, method, masked
     assert "noise map" in run.stdout and "residual" in run.stdout
 
 
-def test_noise_map_of_a_series_per_volume(tmp_path, rng):
+@pytest.mark.parametrize("options, method", [
+    (["--method", "blockwise", "--sigma-per-volume", "--gaussian"], "blockwise"),
+    ([], "local-rician"),
+])
+def test_noise_map_of_a_series_per_volume(tmp_path, rng, options, method):
+    if method == "local-rician" and "noise_map" not in inspect.signature(voxbox.voldenoise_local).parameters:
+        pytest.skip("this build has no per-voxel noise map")
     volumes = [100 + s * rng.standard_normal((12, 10, 6)) for s in (4, 9)]
     nib.save(nib.Nifti1Image(np.stack(volumes, axis=-1), AFFINE), tmp_path / "series.nii")
-    run = run_cli("denoise", tmp_path / "series.nii", tmp_path / "out.nii", "--method", "blockwise",
-                  "--sigma-per-volume", "--gaussian", "--dtype", "float64", "--quiet", "--noise-map",
-                  tmp_path / "noise.nii")
+    run = run_cli("denoise", tmp_path / "series.nii", tmp_path / "out.nii", "--search-radius", "2",
+                  "--dtype", "float64", "--quiet", "--noise-map", tmp_path / "noise.nii", *options)
     assert run.returncode == 0, run.stderr
-    noise = nib.load(tmp_path / "noise.nii").get_fdata()
+    out, noise = (nib.load(tmp_path / n).get_fdata() for n in ("out.nii", "noise.nii"))
     assert noise.shape == (12, 10, 6, 2)
     for k, v in enumerate(volumes):
-        assert (noise[..., k] == voxbox.estimate_noise(v, False)).all()
+        if method == "blockwise":
+            assert (noise[..., k] == voxbox.estimate_noise(v, False)).all()
+        else:
+            want = voxbox.voldenoise_local(v, 2, 1, True, noise_map=True)
+            assert np.array_equal(out[..., k], want[0]) and np.array_equal(noise[..., k], want[1])
