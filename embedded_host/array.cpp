@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "lib/core/portability.h"
+
 namespace embedded_host {
 namespace {
 
@@ -50,7 +52,7 @@ void set_allocation_limit(std::size_t bytes) { g_limit = bytes; }
 
 void *host_calloc(std::size_t count, std::size_t size) {
   std::size_t bytes = 0;
-  if (__builtin_mul_overflow(count, size, &bytes) || bytes > g_limit) out_of_memory();
+  if (voxbox::detail::mul_overflow(count, size, &bytes) || bytes > g_limit) out_of_memory();
   void *p = std::calloc(bytes ? bytes : 1, 1);
   if (!p) out_of_memory();
   return p;
@@ -61,7 +63,7 @@ embedded_array *new_array(mxClassID cls, std::vector<mwSize> dims, bool complex)
   while (dims.size() > 2 && dims.back() == 1) dims.pop_back();
   std::size_t count = 1;
   for (mwSize d : dims)
-    if (__builtin_mul_overflow(count, static_cast<std::size_t>(d), &count)) out_of_memory();
+    if (voxbox::detail::mul_overflow(count, static_cast<std::size_t>(d), &count)) out_of_memory();
   const std::size_t width = class_size(cls);
   auto *a = new embedded_array;
   a->cls = cls;

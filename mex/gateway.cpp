@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "lib/core/portability.h"
+
 #if defined(VOXBOX_OCTAVE_HOST)
 #include <octave/quit.h>
 #endif
@@ -109,7 +111,7 @@ constexpr std::size_t result_copies = 1;
 // routine's outOfMemory.
 void reserve(std::size_t count) {
   std::size_t bytes = 0;
-  if (__builtin_mul_overflow(count, sizeof(double) * result_copies, &bytes)) throw std::bad_alloc();
+  if (voxbox::detail::mul_overflow(count, sizeof(double) * result_copies, &bytes)) throw std::bad_alloc();
   void *trial = std::malloc(bytes > 0 ? bytes : 1);
   if (!trial) throw std::bad_alloc();
   std::free(trial);
@@ -122,7 +124,7 @@ result create_result(std::size_t dims, const std::size_t *extents) {
   std::size_t count = 1;
   for (std::size_t d = 0; d < dims && d < 3; ++d) {
     e[d] = static_cast<mwSize>(extents[d]);
-    if (__builtin_mul_overflow(count, extents[d], &count)) throw std::bad_alloc();
+    if (voxbox::detail::mul_overflow(count, extents[d], &count)) throw std::bad_alloc();
   }
   reserve(count);
   return result(mxCreateNumericArray(static_cast<mwSize>(dims), e, mxDOUBLE_CLASS, mxREAL));
@@ -130,7 +132,7 @@ result create_result(std::size_t dims, const std::size_t *extents) {
 
 result create_result(std::size_t rows, std::size_t cols) {
   std::size_t count = 0;
-  if (__builtin_mul_overflow(rows, cols, &count)) throw std::bad_alloc();
+  if (voxbox::detail::mul_overflow(rows, cols, &count)) throw std::bad_alloc();
   reserve(count);
   return result(mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL));
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/portability.h"
+
 namespace voxbox::detail::rules {
 
 void check_counts(const char *routine, int input_count, int min_inputs, int max_inputs,
@@ -19,7 +21,7 @@ std::size_t dimension_count(const arg &a) { return a.extents.size(); }
 std::size_t extent(const arg &a, std::size_t d) { return d < a.extents.size() ? a.extents[d] : 1; }
 
 bool checked_mul(std::size_t a, std::size_t b, std::size_t *out) {
-  return !__builtin_mul_overflow(a, b, out);
+  return !mul_overflow(a, b, out);
 }
 
 bool element_count(const arg &a, std::size_t *count) {

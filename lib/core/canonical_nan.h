@@ -7,9 +7,11 @@
 #ifndef VOXBOX_CORE_CANONICAL_NAN_H
 #define VOXBOX_CORE_CANONICAL_NAN_H
 
+#include <limits>
+
 namespace voxbox::detail {
 
-static inline double canonical_nan(double v) { return v == v ? v : __builtin_nan(""); }
+static inline double canonical_nan(double v) { return v == v ? v : std::numeric_limits<double>::quiet_NaN(); }
 
 }  // namespace voxbox::detail
 

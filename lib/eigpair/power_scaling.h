@@ -37,6 +37,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/portability.h"
+
 namespace voxbox::detail {
 
 // The element's matrix was multiplied by 2^-matrix and its start by 2^-start.
@@ -90,7 +92,7 @@ static inline power_scale scale_power_problem(double *a, double *s) {
   const double ms = largest_component(s);
   // The common case first, in few operations: it runs for every element. A
   // double product that overflows or underflows lands outside, as it should.
-  if (__builtin_expect(!matrix_outside(m) && !first_product_outside(m * ms), 1)) return e;
+  if (VOXBOX_LIKELY(!matrix_outside(m) && !first_product_outside(m * ms))) return e;
   if (!finite_nonzero(m)) return e;
   if (matrix_outside(m)) e.matrix = std::ilogb(m);
   if (finite_nonzero(ms) && first_product_outside(scale_back(m, -e.matrix) * ms)) {

@@ -32,7 +32,7 @@ block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const
 
 static bool product3(const std::size_t v[3], std::size_t *out) {
   std::size_t t = 0;
-  return !__builtin_mul_overflow(v[0], v[1], &t) && !__builtin_mul_overflow(t, v[2], out);
+  return !detail::mul_overflow(v[0], v[1], &t) && !detail::mul_overflow(t, v[2], out);
 }
 
 bool block_count(const block_grid &g, std::size_t *count) { return product3(g.p, count); }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "core/portability.h"
 #include "voxbox/patch.h"
 
 namespace voxbox::detail::patch {
@@ -20,7 +21,7 @@ std::size_t position_count(std::size_t n, std::size_t b, std::size_t s);
 inline std::size_t block_start(const block_grid &g, int d, std::size_t k) {
   const std::size_t last = g.n[d] - g.b[d];
   std::size_t at = 0;
-  if (__builtin_mul_overflow(k, g.s[d], &at) || at > last) return last;
+  if (detail::mul_overflow(k, g.s[d], &at) || at > last) return last;
   return at;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
+#include "core/portability.h"
 #include "core/team_size.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
@@ -58,8 +59,8 @@ void prefetch_block_part(const double *col, std::size_t b0, std::size_t b1, span
   for (std::size_t e = es.lo; e < es.hi; ++e) {
     const char *at = reinterpret_cast<const char *>(col + b0 * (cs.lo + b1 * e));
     const char *end = reinterpret_cast<const char *>(col + b0 * (cs.hi + b1 * e));
-    for (; at < end; at += 64) __builtin_prefetch(at);
-    __builtin_prefetch(end - 1);
+    for (; at < end; at += 64) detail::prefetch(at);
+    detail::prefetch(end - 1);
   }
 }
 

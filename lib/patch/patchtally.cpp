@@ -57,7 +57,7 @@ void patchtally(const block_grid &g, double *out, const control *c) {
   // A counter count beyond the size type is beyond any memory as well.
   std::size_t n01 = 0, counters = 0;
   std::vector<std::size_t> counts;
-  if (__builtin_add_overflow(g.n[0], g.n[1], &n01) || __builtin_add_overflow(n01, g.n[2], &counters) ||
+  if (detail::add_overflow(g.n[0], g.n[1], &n01) || detail::add_overflow(n01, g.n[2], &counters) ||
       counters > counts.max_size())
     throw std::bad_alloc();
   counts.assign(counters, 0);

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/canonical_nan.h"
+#include "core/portability.h"
 #include "smooth/box_filtering_fused.h"
 
 namespace voxbox::detail {
@@ -98,7 +99,7 @@ inline void row_sums_rows(const row_step &s, std::size_t begin, std::size_t end)
     const typename ops::vec sum =
         ops::add(ops::load(s.prev + y), subtracts ? ops::sub(below, ops::load(cs + y - s.r - 1)) : below);
     ops::store(s.cur + y, sum);
-    if (s.ahead != nullptr && y % 8 < ops::width) __builtin_prefetch(s.ahead + y);
+    if (s.ahead != nullptr && y % 8 < ops::width) prefetch(s.ahead + y);
     if (s.out != nullptr) {
       const typename ops::vec out = s.lo != nullptr ? ops::sub(sum, ops::load(s.lo + y)) : sum;
       nan_seen = ops::either(nan_seen, ops::nan_lanes(out));

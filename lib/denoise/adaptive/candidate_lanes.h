@@ -4,13 +4,17 @@
 #ifndef VOXBOX_DENOISE_ADAPTIVE_CANDIDATE_LANES_H
 #define VOXBOX_DENOISE_ADAPTIVE_CANDIDATE_LANES_H
 
+#include <cstring>
+
+#include "core/portability.h"
+
 namespace voxbox::detail {
 
 constexpr int candidate_lanes = 4;
-typedef double lane_vector __attribute__((vector_size(candidate_lanes * sizeof(double))));
+typedef double_lanes<candidate_lanes> lane_vector;
 
-__attribute__((always_inline)) static inline void load_lanes(lane_vector *v, const double *p) {
-  __builtin_memcpy(v, p, sizeof *v);
+VOXBOX_ALWAYS_INLINE static void load_lanes(lane_vector *v, const double *p) {
+  std::memcpy(v, p, sizeof *v);
 }
 
 }  // namespace voxbox::detail

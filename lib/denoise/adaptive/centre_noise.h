@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "core/call_control.h"
 #include "denoise/shared/slab_mode.h"
@@ -32,7 +33,7 @@ inline std::size_t centre_noise_index(int32_t x, int32_t y, int32_t z, int32_t n
 // The record starts filled with this mark, and a centre whose search did not
 // run (or a slice without centres) keeps it: such entries write nothing. Every
 // value a search records is a number.
-constexpr double centre_not_searched = __builtin_nan("");
+constexpr double centre_not_searched = std::numeric_limits<double>::quiet_NaN();
 
 // Writes every recorded value over the in-volume positions of its centre's
 // block (half-size f), centres in ascending slice, row and column. Positions

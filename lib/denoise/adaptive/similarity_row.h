@@ -33,7 +33,7 @@ inline bool similar(double value_n, double mean_c, double mean_n, double varianc
 // The same test for four neighbouring candidates at once. A ratio whose
 // denominator is 0 is infinite or NaN and so fails its bounds here as in
 // similar().
-__attribute__((always_inline)) inline void similar_lanes(const double *value_n,
+VOXBOX_ALWAYS_INLINE void similar_lanes(const double *value_n,
                                                          const double *mean_n,
                                                          const double *variance_n,
                                                          const centre_statistics &c,

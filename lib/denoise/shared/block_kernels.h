@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "core/portability.h"
 #include "denoise/shared/block_geometry.h"
 
 namespace voxbox::detail {
@@ -40,13 +42,12 @@ void add_weighted_block(const double *volume, int32_t x, int32_t y, int32_t z, i
 // that the adaptive worker's loop over its candidates unrolls it. Elements
 // are independent, so each row goes two at a time, with the same operations
 // per element. F >= 0 fixes the half-size (see half_size).
-typedef double pair_vector __attribute__((vector_size(2 * sizeof(double))));
+typedef double_lanes<2> pair_vector;
 
 template <int F>
-__attribute__((always_inline)) inline void add_inside_block(const double *corner, std::ptrdiff_t nx,
-                                                           std::ptrdiff_t plane, int32_t half,
-                                                           double *buffer, double weight,
-                                                           bool rician) {
+VOXBOX_ALWAYS_INLINE void add_inside_block(const double *corner, std::ptrdiff_t nx,
+                                           std::ptrdiff_t plane, int32_t half, double *buffer,
+                                           double weight, bool rician) {
   const int32_t f = half_size<F>(half);
   double *out = buffer;
   for (int32_t k = 0; k <= 2 * f; ++k)
@@ -55,10 +56,10 @@ __attribute__((always_inline)) inline void add_inside_block(const double *corner
       int32_t i = 0;
       for (; i < 2 * f; i += 2, out += 2) {
         pair_vector v, b;
-        __builtin_memcpy(&v, row + i, sizeof v);
-        __builtin_memcpy(&b, out, sizeof b);
+        std::memcpy(&v, row + i, sizeof v);
+        std::memcpy(&b, out, sizeof b);
         b = rician ? b + (v * v) * weight : b + v * weight;
-        __builtin_memcpy(out, &b, sizeof b);
+        std::memcpy(out, &b, sizeof b);
       }
       for (; i <= 2 * f; ++i, ++out) {
         const double v = row[i];

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/portability.h"
 #include "denoise/shared/block_geometry.h"
 
 namespace voxbox::detail {
@@ -15,7 +16,7 @@ namespace voxbox::detail {
 // for lanes of them alike (a may be a double against lanes b). Operands by
 // reference, so that lanes never cross a call boundary by value.
 template <class S, class A, class B>
-__attribute__((always_inline)) static inline void add_squared_difference(S &sum, const A &a,
+VOXBOX_ALWAYS_INLINE static void add_squared_difference(S &sum, const A &a,
                                                                         const B &b) {
   const S d = a - b;
   sum = sum + d * d;
@@ -24,7 +25,7 @@ __attribute__((always_inline)) static inline void add_squared_difference(S &sum,
 // visit(e, offset) for each element e of a block of half-size f that lies
 // wholly inside the volume; offset counts from the block's first voxel.
 template <int F, class Visit>
-__attribute__((always_inline)) static inline void for_each_inside_element(
+VOXBOX_ALWAYS_INLINE static void for_each_inside_element(
     int32_t half, std::ptrdiff_t nx, std::ptrdiff_t plane, Visit &&visit) {
   const int32_t f = half_size<F>(half);
   std::size_t e = 0;
@@ -40,7 +41,7 @@ __attribute__((always_inline)) static inline void for_each_inside_element(
 // mirrored where it lies outside. For F >= 0 the mirrored x coordinates are
 // looked up once per block rather than once per row.
 template <int F, int L, class Visit>
-__attribute__((always_inline)) static inline void for_each_mirrored_element(
+VOXBOX_ALWAYS_INLINE static void for_each_mirrored_element(
     const int32_t *xs, const int32_t *ys, const int32_t *zs, int32_t half, int32_t nx,
     int32_t ny, int32_t nz, Visit &&visit) {
   const int32_t f = half_size<F>(half);
