@@ -5,14 +5,20 @@ set(VOXBOX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(VOXBOX_ROOT ${VOXBOX_ROOT} ABSOLUTE)
 set(VOXBOX_EMBEDDED_DIR ${CMAKE_BINARY_DIR}/embedded)
 set(VOXBOX_OCTAVE_DIR ${CMAKE_BINARY_DIR}/toolbox)
+# The file suffix of a module for the embedded host (embedded_host/loader.cpp).
+set(VOXBOX_EMBEDDED_SUFFIX .so)
+if(WIN32)
+  set(VOXBOX_EMBEDDED_SUFFIX .dll)
+endif()
 
 if(VOXBOX_OPENMP)
   find_package(OpenMP)
 endif()
 
-# GNU Octave: the real host. Off in sanitizer and fuzz builds.
+# GNU Octave: the real host. Off in sanitizer, fuzz and cross builds (this
+# machine's Octave is not the target's).
 set(_octave_default ${VOXBOX_MODULES})
-if(VOXBOX_SANITIZE OR VOXBOX_FUZZ)
+if(VOXBOX_SANITIZE OR VOXBOX_FUZZ OR CMAKE_CROSSCOMPILING)
   set(_octave_default OFF)
 endif()
 option(VOXBOX_OCTAVE "Build the GNU Octave MEX files" ${_octave_default})
@@ -76,7 +82,7 @@ function(voxbox_add_library)
     if(isa AND NOT x86)
       continue()
     endif()
-    if(flags)
+    if(flags AND NOT MSVC)
       set_source_files_properties(${VOXBOX_ROOT}/${source} PROPERTIES COMPILE_OPTIONS "${flags}")
     endif()
     list(APPEND sources ${VOXBOX_ROOT}/${source})
@@ -134,6 +140,32 @@ function(voxbox_write_build_info target)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
+# voxbox_export_only(TARGET EXPORTS [KEEP_LOADED]): the module TARGET exports
+# the entry point that cmake/EXPORTS.map names and nothing else, in each
+# linker's own way: that version script for ELF linkers, the entry's name for
+# Apple's linker, and for Windows' linkers the module-definition file
+# cmake/EXPORTS.def where there is one (a Python extension marks its entry
+# itself). KEEP_LOADED: the module is never unloaded (ELF; elsewhere the
+# OpenMP runtime is a library of its own, which a module's unloading leaves).
+function(voxbox_export_only target exports)
+  cmake_parse_arguments(E "KEEP_LOADED" "" "" ${ARGN})
+  set(map ${VOXBOX_ROOT}/cmake/${exports}.map)
+  if(WIN32)
+    if(EXISTS ${VOXBOX_ROOT}/cmake/${exports}.def)
+      target_sources(${target} PRIVATE ${VOXBOX_ROOT}/cmake/${exports}.def)
+    endif()
+  elseif(APPLE)
+    file(STRINGS ${map} entry REGEX "global:")
+    string(REGEX REPLACE ".*global: *([A-Za-z_0-9]+);.*" "\\1" entry "${entry}")
+    target_link_options(${target} PRIVATE -Wl,-exported_symbol,_${entry})
+  else()
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    if(E_KEEP_LOADED)
+      target_link_options(${target} PRIVATE -Wl,-z,nodelete)
+    endif()
+  endif()
+endfunction()
+
 # voxbox_add_routine(NAME): the gateway mex/NAME.cpp over the library, built as
 # a module for the embedded host (tests, fuzzing, benchmarks), a GNU Octave MEX
 # file in build/toolbox next to its help file, and a MATLAB MEX file when
@@ -143,14 +175,12 @@ function(voxbox_add_routine name)
   # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
   # a parallel loop, so a host that unloads the module must not take the
   # runtime's code away under them.
-  set(link_options -Wl,--version-script=${VOXBOX_ROOT}/cmake/mex_exports.map -Wl,-z,nodelete)
-
   add_library(${name}_embedded MODULE ${sources})
   target_include_directories(${name}_embedded PRIVATE ${VOXBOX_ROOT})
   target_link_libraries(${name}_embedded PRIVATE embedded_host voxbox)
-  target_link_options(${name}_embedded PRIVATE ${link_options})
-  set_target_properties(${name}_embedded PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".so"
-                        LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_EMBEDDED_DIR})
+  voxbox_export_only(${name}_embedded mex_exports KEEP_LOADED)
+  set_target_properties(${name}_embedded PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+                        SUFFIX ${VOXBOX_EMBEDDED_SUFFIX} LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_EMBEDDED_DIR})
   set_property(GLOBAL APPEND PROPERTY VOXBOX_ROUTINES ${name})
 
   if(VOXBOX_OCTAVE)
@@ -160,7 +190,7 @@ function(voxbox_add_routine name)
     target_compile_definitions(${name}_octave PRIVATE VOXBOX_REAL_HOST VOXBOX_OCTAVE_HOST)
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
     target_link_libraries(${name}_octave PRIVATE voxbox octinterp octave)
-    target_link_options(${name}_octave PRIVATE ${link_options})
+    voxbox_export_only(${name}_octave mex_exports KEEP_LOADED)
     set_target_properties(${name}_octave PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".mex"
                           LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_OCTAVE_DIR})
     configure_file(${VOXBOX_ROOT}/toolbox/${name}.m ${VOXBOX_OCTAVE_DIR}/${name}.m COPYONLY)
@@ -173,11 +203,17 @@ function(voxbox_add_routine name)
   endif()
 endfunction()
 
+# Cross builds (scripts/platforms.sh) may compile the test programs alone at a
+# lower level, to build in less time; the library, the modules and the digest
+# program keep flags.cmake's.
+set(VOXBOX_TEST_OPTIMIZE_FLAGS "" CACHE STRING "Optimisation flags of the GoogleTest programs")
+
 # voxbox_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest executable
 # that may call modules through the embedded host.
 function(voxbox_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${VOXBOX_TEST_OPTIMIZE_FLAGS})
   # lib/ too: unit tests reach the internals they test.
   target_include_directories(${name} PRIVATE ${VOXBOX_ROOT} ${VOXBOX_ROOT}/lib)
   target_link_libraries(${name} PRIVATE GTest::gtest_main embedded_host voxbox ${T_LIBS})

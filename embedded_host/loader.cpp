@@ -1,4 +1,8 @@
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -93,18 +97,37 @@ std::vector<double> values_of(const mxArray *a) {
   return p ? std::vector<double>(p, p + n) : std::vector<double>(n, 0.0);
 }
 
+namespace {
+
+// The system's loader, behind one small interface.
+#if defined(_WIN32)
+void *open_library(const std::string &path) { return LoadLibraryA(path.c_str()); }
+void *find_symbol(void *library, const char *name) {
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void close_library(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+std::string loader_error() { return "Windows error " + std::to_string(GetLastError()); }
+#else
+void *open_library(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void *find_symbol(void *library, const char *name) { return dlsym(library, name); }
+void close_library(void *library) { dlclose(library); }
+std::string loader_error() { return dlerror(); }
+#endif
+
+}  // namespace
+
 module::module(const std::string &path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) throw std::runtime_error(std::string("cannot load module: ") + dlerror());
+  handle_ = open_library(path);
+  if (!handle_) throw std::runtime_error("cannot load module: " + loader_error());
   entry_ = reinterpret_cast<void (*)(int, mxArray **, int, const mxArray **)>(
-      dlsym(handle_, "mexFunction"));
+      find_symbol(handle_, "mexFunction"));
   if (!entry_) {
-    dlclose(handle_);
+    close_library(handle_);
     throw std::runtime_error("module has no mexFunction: " + path);
   }
 }
 
-module::~module() { dlclose(handle_); }
+module::~module() { close_library(handle_); }
 
 call_result module::call(int output_count, const std::vector<const mxArray *> &inputs) const {
   call_result result;
@@ -149,7 +172,7 @@ std::string module_path(const std::string &routine) {
   if (!dir) dir = VOXBOX_EMBEDDED_MODULE_DIR;
 #endif
   if (!dir) dir = ".";
-  return std::string(dir) + "/" + routine + ".so";
+  return std::string(dir) + "/" + routine + VOXBOX_EMBEDDED_MODULE_SUFFIX;
 }
 
 }  // namespace embedded_host
