@@ -32,9 +32,11 @@ TEST(Rules, ConversionsRejectWhatHasNoIntegerForm) {
       EXPECT_EQ(out, r.expected) << r.v;
     }
   }
+  // The largest double below 2^w (w the size type's width) still converts.
+  const double top = std::nextafter(std::ldexp(1.0, std::numeric_limits<std::size_t>::digits), 0.0);
   std::size_t big = 0;
-  EXPECT_TRUE(truncate_to_size(18446744073709549568.0, std::numeric_limits<std::size_t>::max(), &big));
-  EXPECT_EQ(big, 18446744073709549568ull);
+  EXPECT_TRUE(truncate_to_size(top, std::numeric_limits<std::size_t>::max(), &big));
+  EXPECT_EQ(big, static_cast<std::size_t>(top));
 }
 
 TEST(Rules, CountsOverflowIntoFailure) {
@@ -42,9 +44,11 @@ TEST(Rules, CountsOverflowIntoFailure) {
   voxbox::arg empty{voxbox::value_class::double_, false, false, {3, 0, 5}, nullptr};
   EXPECT_TRUE(element_count(empty, &count));
   EXPECT_EQ(count, 0u);
-  voxbox::arg huge{voxbox::value_class::double_, false, false, {std::size_t(1) << 33, std::size_t(1) << 33}, nullptr};
+  // Two extents of 2^(w/2 + 1), w the size type's width.
+  const std::size_t half = std::size_t(1) << (std::numeric_limits<std::size_t>::digits / 2 + 1);
+  voxbox::arg huge{voxbox::value_class::double_, false, false, {half, half}, nullptr};
   EXPECT_FALSE(element_count(huge, &count));
-  EXPECT_FALSE(checked_mul(std::size_t(1) << 33, std::size_t(1) << 33, &count));
+  EXPECT_FALSE(checked_mul(half, half, &count));
 }
 
 TEST(Rules, ScalarsAreReadByTheirClass) {

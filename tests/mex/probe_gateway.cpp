@@ -2,6 +2,7 @@
 // 1 fills slot 0; 2 leaves a temporary array and block behind and fails;
 // 3 asks the host for more memory than it allows; 4 lets the gateway run out
 // of memory of its own.
+#include <limits>
 #include <vector>
 
 #include "mex/gateway.h"
@@ -21,7 +22,8 @@ extern "C" void mexFunction(int, mxArray **outputs, int input_count, const mxArr
     } else if (code == 3) {
       mxCreateDoubleMatrix(1u << 20, 1u << 20, mxREAL);
     } else if (code == 4) {
-      std::vector<double> too_big(static_cast<std::size_t>(1) << 60);
+      // 2^60 elements in 64-bit builds: beyond what any allocation may hold.
+      std::vector<double> too_big(static_cast<std::size_t>(1) << (std::numeric_limits<std::size_t>::digits - 4));
     }
   });
 }

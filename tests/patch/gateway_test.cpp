@@ -402,20 +402,24 @@ TEST(PatchTools, NonFiniteAndHugeSizesAreRejectedByTheirArgument) {
          size_msg},
     });
   }
-  // The largest step that fits is valid: the first and the last position only.
-  expect_result(tally_module().call(1, row({4, 1}), row({1, 1}), row({18446744073709549568.0, 1})), {4, 1},
-                {1, 0, 0, 1});
+  // The largest step that fits the size type is valid: the first and the last
+  // position only (2^64 - 2048 in 64-bit builds, 2^32 - 1 in 32-bit ones).
+  const double largest = std::floor(std::nextafter(std::ldexp(1.0, std::numeric_limits<std::size_t>::digits), 0.0));
+  expect_result(tally_module().call(1, row({4, 1}), row({1, 1}), row({largest, 1})), {4, 1}, {1, 0, 0, 1});
 }
 
 // Sizes whose element or byte counts overflow are refused before anything is
 // allocated.
 TEST(PatchTools, CountsThatOverflowAreRefused) {
-  const double t40 = 1099511627776.0;  // 2^40
+  // Sizes that fit the size type (w bits) while their products do not: 2^40
+  // and 2^31 in 64-bit builds.
+  constexpr int width = std::numeric_limits<std::size_t>::digits;
+  const double t40 = std::ldexp(1.0, width * 5 / 8), t31 = std::ldexp(1.0, width / 2 - 1);
   const auto row = [](values v) { return eh::make_row(v); };
   expect_failures({
       {"tally elements", [&] { return tally_module().call(1, row({t40, t40}), row({1, 1})); }, "patchtally:outOfMemory",
        "Out of memory."},
-      {"tally bytes", [&] { return tally_module().call(1, row({1u << 31, 1u << 31}), row({1, 1})); },
+      {"tally bytes", [&] { return tally_module().call(1, row({t31, t31}), row({1, 1})); },
        "patchtally:outOfMemory", "Out of memory."},
       {"scatter output", [&] { return scatter_module().call(1, eh::make_double({1, 4}), row({t40, t40}), row({1, 1}), row({t40, t40})); },
        "patchscatter:outOfMemory", "Out of memory."},

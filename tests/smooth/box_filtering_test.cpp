@@ -245,12 +245,12 @@ TEST(BoxFiltering, PublicPassesOnChunksOfWholeLinesGiveTheWholeCall) {
 
     image columns(m * n);
     for (std::size_t x0 = 0, x1; x0 < n; x0 = x1) {
-      x1 = std::min(n, x0 + rng() % 7 + 1);
+      x1 = std::min<std::size_t>(n, x0 + rng() % 7 + 1);
       voxbox::windowsum_columns(src.data() + m * x0, m, x1 - x0, rv, columns.data() + m * x0);
     }
     image chunked(m * n);
     for (std::size_t y0 = 0, y1; y0 < m; y0 = y1) {
-      y1 = std::min(m, y0 + rng() % 7 + 1);
+      y1 = std::min<std::size_t>(m, y0 + rng() % 7 + 1);
       const std::size_t rows = y1 - y0;
       image chunk(rows * n);
       for (std::size_t x = 0; x < n; ++x)

@@ -144,8 +144,9 @@ std::vector<sum_case> sum_cases() {
   c.push_back({"row along its row only", 1, eh::make_row({1, 2, 3, 4}), 0, 1, {1, 4}, {3, 6, 9, 7}});
   c.push_back({"column", 1, eh::make_column({1, 2, 3, 4}), 1, 5, {4, 1}, {3, 6, 9, 7}});
   c.push_back({"window larger than the image", 1, twelve_image(), 1e6, 3, {3, 4}, std::vector<double>(12, 78.0)});
-  c.push_back({"radii just below the size limit", 1, twelve_image(), 1.8446744073709550e19, 1.8446744073709550e19,
-               {3, 4}, std::vector<double>(12, 78.0)});
+  // The largest double below 2^w, w the size type's width.
+  const double top = std::nextafter(std::ldexp(1.0, std::numeric_limits<std::size_t>::digits), 0.0);
+  c.push_back({"radii just below the size limit", 1, twelve_image(), top, top, {3, 4}, std::vector<double>(12, 78.0)});
   c.push_back({"trailing unit extent", 1, eh::make_double({3, 4, 1}, twelve), 0, 0, {3, 4}, twelve});
   c.push_back({"empty", 1, eh::make_double({0, 3}), 1, 1, {0, 3}, {}});
   c.push_back({"empty with a data pointer", 1, eh::make_empty_with_data({4, 0}), 2, 2, {4, 0}, {}});
