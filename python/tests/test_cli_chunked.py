@@ -1,6 +1,8 @@
 """The command line's chunked runs (voxbox._cli_chunked): what they check before the first
 chunk, and how they stop."""
 
+import argparse
+import inspect
 import os
 import signal
 import subprocess
@@ -11,12 +13,94 @@ import time
 import numpy as np
 import pytest
 
+import voxbox
+
 nib = pytest.importorskip("nibabel")
 zarr = pytest.importorskip("zarr")
 pytest.importorskip("dask")
 
-from conftest import ctrl_c_as_in_a_terminal  # noqa: E402
+from conftest import bits, ctrl_c_as_in_a_terminal  # noqa: E402
 from test_cli import run_cli  # noqa: E402
+
+AFFINE = np.diag([0.9, 1.1, 2.5, 1.0])
+
+
+@pytest.fixture
+def folder(tmp_path, rng):
+    """A volume, a 4-D series of two and a mask on their grid."""
+    volume = (100 + 8 * rng.standard_normal((20, 18, 10))).astype(np.float32)
+    nib.save(nib.Nifti1Image(volume, AFFINE), tmp_path / "in.nii.gz")
+    nib.save(nib.Nifti1Image(np.stack([volume, 2 * volume], axis=-1), AFFINE), tmp_path / "series.nii")
+    mask = np.zeros(volume.shape, np.uint8)
+    mask[3:12, 4:10, 2:8] = 1
+    nib.save(nib.Nifti1Image(mask, AFFINE), tmp_path / "mask.nii")
+    return tmp_path
+
+
+def _read(path):
+    return zarr.open_array(str(path), mode="r")[:] if str(path).endswith(".zarr") else \
+        nib.load(path).get_fdata(dtype=np.float64)
+
+
+_PER_VOXEL = pytest.mark.skipif("noise_map" not in inspect.signature(voxbox.voldenoise_local).parameters,
+                                reason="this build's voldenoise_local gives no noise map")
+
+
+CHUNKS = ["--chunks", "7,9,5"]
+
+
+@pytest.mark.parametrize("source, options, how", [
+    pytest.param("in.nii.gz", [], CHUNKS, marks=_PER_VOXEL),  # local, Rician: voldenoise_local's own map
+    pytest.param("in.nii.gz", ["--mask", "mask.nii"], CHUNKS, marks=_PER_VOXEL),
+    pytest.param("series.nii", ["--search-radius", "2"], CHUNKS, marks=_PER_VOXEL),
+    ("in.nii.gz", ["--sigma", "8", "--mask", "mask.nii"], CHUNKS),  # blockwise: its constant sigma
+    ("series.nii", ["--sigma", "8", "--gaussian"], CHUNKS),
+    pytest.param("in.nii.gz", [], ["--workers", "2", "--chunks", "9"], marks=[_PER_VOXEL, pytest.mark.slow]),
+], ids=["local", "local in a mask", "local series", "blockwise in a mask", "blockwise series", "workers"])
+@pytest.mark.parametrize("maps", [("noise.nii", "res.nii.gz"), ("noise.zarr", "res.zarr")], ids=["NIfTI", "Zarr"])
+def test_maps_chunk_by_chunk_hold_the_in_memory_runs_bits(folder, monkeypatch, source, options, how, maps):
+    monkeypatch.chdir(folder)  # for the mask's name
+    common = ["--dtype", "float64", "--quiet", *options]
+    whole = run_cli("denoise", folder / source, folder / "whole.nii", "--noise-map", folder / "whole_noise.nii",
+                    "--residual", folder / "whole_res.nii", *common)
+    assert whole.returncode == 0, whole.stderr
+    noise, residual = (folder / m for m in maps)
+    run = run_cli("denoise", folder / source, folder / "out.nii", "--noise-map", noise, "--residual", residual,
+                  *how, *common)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.rstrip().endswith(f"wrote {folder / 'out.nii'} (float64), noise map {noise}, "
+                                        f"residual {residual}")
+    for mine, theirs in [("out.nii", "whole.nii"), (noise, "whole_noise.nii"), (residual, "whole_res.nii")]:
+        assert np.array_equal(bits(_read(folder / mine)), bits(_read(folder / theirs))), mine
+    assert _read(noise).max() > 0
+    for name in ("out", "noise", "res"):
+        assert (folder / f"{name}.json").exists()
+    assert not [n for n in os.listdir(folder) if n.startswith(".voxbox-")]
+
+
+def test_the_gaussian_local_noise_map_is_refused_chunk_by_chunk(folder):
+    before = sorted(os.listdir(folder))
+    run = run_cli("denoise", folder / "in.nii.gz", folder / "out.nii", "--noise-map", folder / "noise.nii",
+                  "--gaussian", "--chunks", "8")
+    assert (run.returncode, run.stderr) == (2, "voxbox: error: --noise-map of --method local --gaussian is "
+                                               "estimated on whole volumes only, not chunk by chunk\n")
+    assert sorted(os.listdir(folder)) == before
+
+
+def test_images_too_large_for_a_file_become_zarr_stores_and_are_checked_again(tmp_path):
+    from voxbox._cli_chunked_outputs import LARGE_OUTPUT, Planned, plan
+
+    def options(**names):
+        return argparse.Namespace(**{"input": str(tmp_path / "in.nii"), "output": str(tmp_path / "a.nii"),
+                                     "noise_map": None, "residual": None, "dtype": "float32", **names})
+
+    assert plan(options(), LARGE_OUTPUT - 1) == [Planned("OUT", str(tmp_path / "a.nii"), str(tmp_path / "a.nii"))]
+    assert [p.path for p in plan(options(residual=str(tmp_path / "r.mgz")), LARGE_OUTPUT)] == \
+        [str(tmp_path / "a.zarr"), str(tmp_path / "r.zarr")]
+    with pytest.raises(Exception, match="names two outputs"):  # a.nii and a.nii.gz both become a.zarr
+        plan(options(noise_map=str(tmp_path / "a.nii.gz")), LARGE_OUTPUT)
+    with pytest.raises(Exception, match="Zarr output is float32 or float64, not int16"):
+        plan(options(dtype="int16"), LARGE_OUTPUT)
 
 
 @pytest.mark.parametrize("affine", ["junk", [[1, 0, 0], [0, 1]], np.eye(3).tolist(),

@@ -1,10 +1,9 @@
-"""The command line's chunked runs: voxbox.dask on NIfTI or Zarr volumes.
+"""The command line's chunked runs: voxbox.dask on image files or Zarr volumes.
 
 A run is chunked when --chunks, --workers or --scheduler is given, or when
-the input or the output is a Zarr store. NIfTI input is read chunk by chunk
-from the file (no whole copy in memory); output of 2^31 voxels or more goes
-to a Zarr store even when NIfTI was asked for (NIfTI output is assembled in
-memory), and the summary says so. Everything that can be checked is checked
+the input or an output is a Zarr store. Image input is read chunk by chunk
+from the file (no whole copy in memory); what is written, and how, is
+voxbox._cli_chunked_outputs'. Everything that can be checked is checked
 before the first chunk is computed.
 """
 
@@ -15,25 +14,22 @@ import asyncio
 import contextlib
 import math
 import os
-import shutil
 import sys
 import time
 import warnings
 from concurrent.futures import ThreadPoolExecutor
-from typing import Optional, Tuple
+from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
 from . import _core
 from ._cli_cluster import scheduler
-from ._cli_common import (DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, nifti_suffix,
-                          reason, routine)
-from ._cli_nifti import NiftiOutput, open_nifti, read_mask, volume_shape
-from ._cli_options import check_zarr_dtype, parse_chunks
-from ._cli_paths import check_input, check_output, replace_folder, temporary_name
+from ._cli_chunked_outputs import also_written, image_files, lazy_images, notes, plan
+from ._cli_common import DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, reason
+from ._cli_nifti import open_nifti, read_mask, volume_shape
+from ._cli_options import parse_chunks, per_voxel_noise
+from ._cli_paths import check_input
 from ._errors import VoxboxError
-
-LARGE_OUTPUT = 2 ** 31  # voxels; NIfTI output of this many or more is written as Zarr
 
 
 def _open_zarr(path: str):
@@ -82,14 +78,17 @@ def read_lazy(path: str, chunks: Optional[Tuple[int, ...]]):
     return image, image.affine, volume.reshape(shape) if shape != image.shape else volume
 
 
-def _denoise_lazy(call, volume):
+def _denoise_lazy(call, volume, pair: bool):
     """The call on the volume, or on each volume of a series: one graph, so that the volumes'
-    chunks share the workers."""
+    chunks share the workers. pair: the call gives two arrays (the result and its noise map)."""
     if volume.ndim < 4:
         return call(volume)
     import dask.array as da
 
-    return da.stack([call(volume[..., t]) for t in range(volume.shape[3])], axis=3)
+    results = [call(volume[..., t]) for t in range(volume.shape[3])]
+    if pair:
+        return tuple(da.stack(r, axis=3) for r in zip(*results))
+    return da.stack(results, axis=3)
 
 
 def _check_chunk_count(volume) -> None:
@@ -100,8 +99,8 @@ def _check_chunk_count(volume) -> None:
                       "per run, give larger --chunks")
 
 
-def _on_local_threads(lazy):
-    """Computes lazy on dask's threaded scheduler, on threads that Ctrl-C stops as it stops an
+def _on_local_threads(lazy: Sequence):
+    """Computes the lazy arrays and writes together on dask's threaded scheduler, on threads that Ctrl-C stops as it stops an
     in-memory call.
 
     Ctrl-C reaches the main thread only: the chunks' region calls on the pool's threads answer
@@ -115,14 +114,15 @@ def _on_local_threads(lazy):
     pool = ThreadPoolExecutor(dask.config.get("num_workers", None) or CPU_COUNT,
                               initializer=scope.__enter__)
     try:
-        return lazy.compute(scheduler="threads", pool=pool)
+        return dask.compute(*lazy, scheduler="threads", pool=pool)
     finally:
         scope.stop()
         pool.shutdown(wait=True, cancel_futures=True)
 
 
-def run(lazy, client, progress: bool, label: str):
-    """Computes lazy (an array, or a delayed write); Dask's progress bar on stderr for long runs.
+def run(lazy: Sequence, client, progress: bool, label: str) -> list:
+    """Computes the lazy arrays and delayed writes together (their common tasks once); Dask's
+    progress bar on stderr for long runs.
 
     A failure of the run (a file that cannot be read after all, a cluster that went away)
     ends it with one line; the routines' own refusals pass as they are.
@@ -133,15 +133,15 @@ def run(lazy, client, progress: bool, label: str):
 
             bar = ProgressBar(minimum=2.0, out=sys.stderr) if progress else contextlib.nullcontext()
             with bar:
-                return _on_local_threads(lazy)
-        future = client.compute(lazy)
+                return list(_on_local_threads(lazy))
+        futures = client.compute(list(lazy))
         if progress:
             from distributed import progress as show
 
             with contextlib.redirect_stdout(sys.stderr):
-                show(future)
+                show(futures)
             print(file=sys.stderr)
-        return future.result()
+        return client.gather(futures)
     except (VoxboxError, Refused):
         raise
     except Exception as e:
@@ -151,39 +151,22 @@ def run(lazy, client, progress: bool, label: str):
                       "away)") from None
 
 
-@contextlib.contextmanager
-def zarr_temporary(path: str):
-    """A temporary folder beside path for the store being written; removed unless renamed.
-
-    Entered before the cluster starts, so that it is removed after the cluster has
-    stopped: workers of a stopped run may still be writing chunks into it.
-    """
-    temporary = temporary_name(path, True, ZARR_SUFFIX)
-    try:
-        yield temporary
-    finally:
-        shutil.rmtree(temporary, ignore_errors=True)
-
-
-def write_zarr(temporary: str, path: str, out, affine, dtype: str, client, progress: bool,
-               label: str) -> None:
-    """Writes the store into the temporary folder, then renames it over path."""
+def _zarr_write(lazy, path: str, affine, dtype: str, outputs):
+    """The delayed write of lazy into a store staged in outputs, to be published as path."""
     import zarr
 
-    store = zarr.open_array(temporary, mode="w", shape=out.shape, dtype=dtype,
-                            chunks=tuple(max(c) for c in out.chunks))
+    temporary = outputs.temporary(path, ZARR_SUFFIX, folder=True)
+    store = zarr.open_array(temporary, mode="w", shape=lazy.shape, dtype=dtype,
+                            chunks=tuple(max(c) for c in lazy.chunks))
     if affine is not None:
         store.attrs["affine"] = np.asarray(affine).tolist()
-    run(out.astype(dtype).store(store, lock=False, compute=False), client, progress, label)
-    try:
-        replace_folder(temporary, path)
-    except OSError as e:
-        raise Refused(f"{path}: cannot write ({e.strerror or e})") from None
+    return lazy.astype(dtype).store(store, lock=False, compute=False)
 
 
-def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
-    """The run through voxbox.dask, on the local threads or a dask.distributed cluster; returns
-    the summary line and what the sidecar records."""
+def denoise_chunked(args: argparse.Namespace, outputs) -> Tuple[str, dict]:
+    """The run through voxbox.dask, on the local threads or a dask.distributed cluster, its images
+    staged in outputs (voxbox._cli_publish.Outputs); returns the summary line and what the
+    sidecars record."""
     try:
         from . import dask as lazy_voxbox
     except ImportError:
@@ -192,42 +175,37 @@ def denoise_chunked(args: argparse.Namespace) -> Tuple[str, dict]:
     chunks = parse_chunks(args.chunks) if args.chunks is not None else None
     image, affine, volume = read_lazy(args.input, chunks)
     _check_chunk_count(volume)
+    images = plan(args, volume.size)
     mask = None if args.mask is None else \
         read_mask(args.mask, image, volume.shape[:3], tuple(max(c) for c in volume.chunks[:3]))
-    call, how = denoiser(args, lazy_voxbox, mask=mask)
-    output, note = args.output, ""
-    if not is_zarr(output) and volume.size >= LARGE_OUTPUT:
-        output = output[: -len(nifti_suffix(output))] + ZARR_SUFFIX
-        note = f" (too large for NIfTI in memory: Zarr instead of {args.output})"
-    check_output(args.input, output)
-    if is_zarr(output):
-        check_zarr_dtype(output, args.dtype)  # again: a large NIfTI output became Zarr
-        nifti = None
-    else:
-        nifti = NiftiOutput(output, image, affine, image.shape if image else volume.shape,
-                            args.dtype, descrip=f"voxbox {routine(args)}")
+    pair = per_voxel_noise(args)
+    call, how = denoiser(args, lazy_voxbox, mask=mask, **({"noise_map": True} if pair else {}))
+    files = image_files(args, images, image, affine, image.shape if image else volume.shape, outputs)
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always", lazy_voxbox.ChunkingWarning)
-        out = _denoise_lazy(call, volume)  # checked before any worker starts
+        result = _denoise_lazy(call, volume, pair)  # checked before any worker starts
     for w in said:
         print(f"voxbox: note: {w.message}", file=sys.stderr)
+    arrays = lazy_images(args, volume, result, mask)
+    # The stores are staged in outputs, which removes those not published after the cluster
+    # has stopped: workers of a stopped run may still be writing chunks into them.
+    lazy = [arrays[p.option] if p.option in files else
+            _zarr_write(arrays[p.option], p.path, affine, args.dtype, outputs) for p in images]
     start = time.perf_counter()
-    with contextlib.ExitStack() as stack:
-        temporary = stack.enter_context(zarr_temporary(output)) if nifti is None else None
-        client = stack.enter_context(scheduler(args.workers, args.scheduler, args.dashboard))
-        progress, label = not args.quiet, f"{args.input} to {output}"
-        if nifti is None:
-            write_zarr(temporary, output, out, affine, args.dtype, client, progress, label)
-        else:
-            nifti.write(run(out, client, progress, label).reshape(nifti.shape))
+    with scheduler(args.workers, args.scheduler, args.dashboard) as client:
+        label = f"{args.input} to {images[0].path}"
+        for p, computed in zip(images, run(lazy, client, not args.quiet, label)):
+            if p.option in files:
+                files[p.option].write(computed.reshape(files[p.option].shape))
         where = f"{args.workers} worker processes" if args.workers else \
             (f"scheduler {args.scheduler}" if args.scheduler else "local threads")
     seconds = time.perf_counter() - start
     shape = "x".join(map(str, volume.shape[:3]))
     volumes = f", {volume.shape[3]} volumes" if volume.ndim == 4 else ""
-    grid = "x".join(str(max(c)) for c in out.chunks[:3])
+    grid = "x".join(str(max(c)) for c in arrays["OUT"].chunks[:3])
     summary = (f"denoised {args.input} ({shape}{volumes}, chunks {grid}, {where}) with {how} in "
-               f"{seconds:.2f} s; wrote {output} ({args.dtype}){note}")
+               f"{seconds:.2f} s; wrote {images[0].path} ({args.dtype}){also_written(images)}"
+               f"{notes(images)}")
     record = {"sigma": args.sigma, "chunks": args.chunks,
               "volumes": volume.shape[3] if volume.ndim == 4 else 1}
     return summary, record

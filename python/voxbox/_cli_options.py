@@ -31,7 +31,8 @@ _NO_VOLUME = ("double", False, False, (0, 0), None)
 def is_chunked(args: argparse.Namespace) -> bool:
     """Whether the run goes chunk by chunk through voxbox.dask."""
     return (args.chunks is not None or args.workers is not None or args.scheduler is not None
-            or is_zarr(args.input) or is_zarr(args.output))
+            or any(is_zarr(path) for path in (args.input, args.output, args.noise_map, args.residual)
+                   if path is not None))
 
 
 def parse_chunks(text: str) -> Tuple[int, ...]:
@@ -72,9 +73,6 @@ def _check_names(args: argparse.Namespace) -> None:
     for path in (args.input, args.output, args.mask, args.noise_map, args.residual):
         if path is not None and "\0" in path:  # no file has such a name
             raise Refused(f"{path}: a file name cannot hold a NUL character")
-    for option, path in maps(args):
-        if is_zarr(path):
-            raise Refused(f"{option} {path}: maps are written as NIfTI or MGH, not Zarr")
     for path in [args.output] + [path for _, path in maps(args)]:
         check_dtype(path, args.dtype)
 
@@ -111,8 +109,9 @@ def _resolve_method(args: argparse.Namespace) -> None:
 
 
 def _check_maps(args: argparse.Namespace, chunked: bool) -> None:
-    if chunked and maps(args):
-        raise Refused(f"{maps(args)[0][0]} applies to runs in memory only, not chunk by chunk")
+    if chunked and args.noise_map is not None and args.method == "local" and not args.rician:
+        raise Refused("--noise-map of --method local --gaussian is estimated on whole volumes "
+                      "only, not chunk by chunk")
     if per_voxel_noise(args) and "noise_map" not in inspect.signature(_denoise.voldenoise_local).parameters:
         raise Refused("--noise-map with --method local and the Rician model needs the per-voxel "
                       "noise map of voldenoise_local, which this build of voxbox lacks")

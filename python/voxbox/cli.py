@@ -119,10 +119,10 @@ def build_parser() -> argparse.ArgumentParser:
                         "per-voxel estimate voldenoise_local used (--method local with the Rician "
                         "model), the constant sigma of --method blockwise (given or estimated), or "
                         "for --method local --gaussian, which needs none, the noise estimated for "
-                        "the map; 0 outside the mask; in memory only")
+                        "the map (in memory only); 0 outside the mask")
     d.add_argument("--residual", metavar="FILE",
                    help="also write the residual, IN minus OUT, on the input's grid (in the type "
-                        "of --dtype); in memory only")
+                        "of --dtype)")
     d.add_argument("--no-sidecar", action="store_true",
                    help="write no sidecars (a sidecar that cannot be written is refused before any "
                         "work)")
@@ -131,11 +131,11 @@ def build_parser() -> argparse.ArgumentParser:
                         "a terminal, else a line at each tenth done)")
     big = d.add_argument_group(
         "volumes beyond one machine",
-        "Chunk by chunk through voxbox.dask, with the same bits as the whole call. IN and OUT may "
-        "also be Zarr arrays (names ending in .zarr; a Zarr output keeps the affine in its "
-        "attributes and replaces only a folder that holds one plain Zarr array, nothing else). "
-        "NIfTI output of 2^31 voxels or more is written as Zarr instead (OUT with "
-        ".zarr for its suffix). Limits: each extent below 2^31 - 1024, blocks of fewer than 2^31 "
+        "Chunk by chunk through voxbox.dask, with the same bits as the whole call, the maps "
+        "included. IN, OUT and the maps may also be Zarr arrays (names ending in .zarr; a Zarr "
+        "output keeps the affine in its attributes and replaces only a folder that holds one plain "
+        "Zarr array, nothing else). Image output of 2^31 voxels or more is written as Zarr instead "
+        "(its name with .zarr for its suffix). Limits: each extent below 2^31 - 1024, blocks of fewer than 2^31 "
         "voxels; each chunk's region (chunk and halo) is kept below 2^31 voxels.")
     big.add_argument("--chunks", metavar="C[,C,C]",
                      help=f"chunk size in voxels, one for every axis or three (default "
