@@ -72,14 +72,16 @@ plt.show()
 # best and takes some 50 times the CPU time; the others stay below ours.
 
 cpu = {name: dict(points).get(5) for name, points in report.results("cpu s").items()}
-fig, axis = plt.subplots(figsize=(9, 5.2), layout="constrained")
+fig, axis = plt.subplots(figsize=(9, 6.4), layout="constrained")
 for name, points in {**recorded, **computed}.items():
     drawn = "-o" if name in ours else (":" if name == "noisy input" else "--s")
-    time = f" ({cpu[name]:.2f} s)" if cpu.get(name) else ""
+    seconds = cpu.get(name)  # none for the noisy input; the report prints 0.00 below 0.005 s
+    time = "" if seconds is None else f" ({seconds:.2f} s)" if seconds else " (under 0.01 s)"
     axis.plot(*zip(*points), drawn, markersize=4, label=name + time)
 axis.set_xticks(levels, [f"{level:g} %" for level in levels])
 axis.set_xlabel("Rician noise, % of the maximum")
 axis.set_ylabel("PSNR inside the head, dB")
 axis.grid(alpha=0.3)
-axis.legend(fontsize=7, title="method (CPU time at 5 %)", title_fontsize=8)
+fig.legend(loc="outside lower center", ncols=2, fontsize=7, title="method (CPU time at 5 %)",
+           title_fontsize=8)
 plt.show()

@@ -25,13 +25,15 @@ clean = anatomy[..., None] * (1 + 0.06 * region[..., None] * course)  # volumes 
 
 sigma = 0.03 * head.max()
 rng = np.random.default_rng(7)
-noisy = np.hypot(clean + sigma * rng.standard_normal(clean.shape), sigma * rng.standard_normal(clean.shape))
+noisy = np.hypot(clean + sigma * rng.standard_normal(clean.shape),
+                 sigma * rng.standard_normal(clean.shape))
 
 local = voxbox.denoise_series(noisy, "local", search_radius=3, rician=True)
 sigmas = [voxbox.estimate_noise(noisy[..., k], rician=True) for k in range(noisy.shape[-1])]
 blockwise = voxbox.denoise_series(noisy, "blockwise", search_radius=3, sigma=sigmas, rician=True)
 
-print(f"series {noisy.shape}, sigma {sigma:.2f}, estimated per volume {min(sigmas):.2f} to {max(sigmas):.2f}")
+print(f"series {noisy.shape}, sigma {sigma:.2f}, "
+      f"estimated per volume {min(sigmas):.2f} to {max(sigmas):.2f}")
 print("volume 4 has the 3-D call's bits:",
       np.array_equal(local[..., 4], voxbox.voldenoise_local(noisy[..., 4], 3, 1, rician=True)))
 
@@ -44,8 +46,9 @@ picture.imshow(local[:, :, 6, 4].T, cmap="gray", origin="lower")
 picture.contour(region[:, :, 6].T, levels=[0.5], colors="tab:orange", linewidths=0.8)
 picture.set_title("volume 4, local method; the region in orange", fontsize=10)
 picture.set_axis_off()
-for series, label, style in [(clean, "clean", "k-"), (noisy, "noisy", ":"),
-                             (local, 'method="local"', "-o"), (blockwise, 'method="blockwise"', "-s")]:
+shown = [(clean, "clean", "k-"), (noisy, "noisy", ":"),
+         (local, 'method="local"', "-o"), (blockwise, 'method="blockwise"', "-s")]
+for series, label, style in shown:
     curve.plot(series[61, 51, 6], style, markersize=4, label=label)
 curve.set_xlabel("volume")
 curve.set_ylabel("the voxel (61, 51, 6)")
