@@ -234,7 +234,9 @@ def test_refusals_come_before_any_work():
     lazy = da.ones(SHAPE, chunks=8).map_blocks(never, dtype=float)
     cases = [
         (lambda: vd.voldenoise(lazy, 2, 1, -1.0), "voldenoise:invalidNoiseLevel"),
-        (lambda: vd.voldenoise(lazy, 2, 1), "voldenoise:invalidNumberOfInputs"),
+        (lambda: vd.voldenoise(lazy, 2, 1, True), "voldenoise:invalidNoiseLevel"),  # a bool is no number
+        (lambda: vd.voldenoise_local(lazy, 2, 1, 1.0), "voldenoise_local:invalidRicianSwitch"),
+        (lambda: vd.windowsum(lazy[:, :, 0], False, 1), "windowsum:radiusNotScalar"),
         (lambda: vd.voldenoise_local(lazy.astype(complex), 2, 1), "voldenoise_local:invalidVolume"),
         (lambda: vd.voldenoise_local(da.ones((2, 2, 2, 2)), 1, 1), "voldenoise_local:tooManyDimensions"),
         (lambda: vd.voldenoise_local(lazy, 2, 60), "voldenoise_local:blockTooLarge"),
@@ -253,6 +255,10 @@ def test_refusals_come_before_any_work():
         with pytest.raises(voxbox.VoxboxError) as refused:
             call()
         assert refused.value.identifier == identifier
+    with pytest.raises(TypeError, match="voldenoise\\(\\) missing required argument: 'sigma'"):
+        vd.voldenoise(lazy, 2, 1)
+    with pytest.raises(TypeError, match="noise_map must be True or False"):
+        vd.voldenoise_local(lazy, 2, 1, True, noise_map=1)
 
 
 def test_volumes_beyond_the_in_memory_limit_are_accepted_lazily():

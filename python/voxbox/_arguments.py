@@ -85,6 +85,14 @@ def _holds_bool(value: Any) -> bool:
     return is_bool(value)
 
 
+def keyword_switch(routine: str, name: str, value: Any) -> bool:
+    """A keyword-only switch of Python's own (noise_map=) as a bool: a Python or NumPy bool, else
+    a TypeError naming it."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{routine}() {name} must be True or False")
+    return bool(value)
+
+
 def missing(routine: str, name: str) -> TypeError:
     """The error for a required argument not given (or given as None), as Python words it."""
     return TypeError(f"{routine}() missing required argument: '{name}'")

@@ -8,7 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import python_values
+from ._arguments import keyword_switch, python_values
 from ._masked import denoise_masked
 
 
@@ -245,8 +245,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     (24, 24, 12)
     """
     values = python_values("voldenoise_local", [volume, search_radius, block_radius, rician])
-    if not isinstance(noise_map, (bool, np.bool_)):
-        raise TypeError("voldenoise_local() noise_map must be True or False")
+    noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
     if mask is not None:
-        return denoise_masked("voldenoise_local", values, mask, progress, noise_map=bool(noise_map))
-    return _core.voldenoise_local(values, progress, bool(noise_map))
+        return denoise_masked("voldenoise_local", values, mask, progress, noise_map=noise_map)
+    return _core.voldenoise_local(values, progress, noise_map)

@@ -14,7 +14,7 @@ from dask.base import tokenize
 from dask.highlevelgraph import HighLevelGraph
 
 from .. import _core
-from .._arguments import octave_extents
+from .._arguments import keyword_switch, octave_extents
 from .._errors import table_error
 from . import _plan
 from ._lazy import as_float64, check
@@ -304,8 +304,7 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     """)
 def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
                      noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
-    if not isinstance(noise_map, (bool, np.bool_)):
-        raise TypeError("voldenoise_local() noise_map must be True or False")
-    p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=bool(noise_map))
+    noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
+    p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map)
     return _denoised("voldenoise_local", volume, p, mask, p["search_radius"], p["block_radius"],
-                     p["rician"], noise=bool(noise_map))
+                     p["rician"], noise=noise_map)

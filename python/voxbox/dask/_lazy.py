@@ -2,8 +2,8 @@
 
 A dask array is described by its element class and extents only (data None),
 so the routine's own checks in the library judge a whole volume before any
-chunk is read; every other argument is described as the in-memory call
-describes it.
+chunk is read; every other argument is taken and described as the in-memory
+call takes and describes it (a bool is no number, a number no switch).
 """
 
 from __future__ import annotations
@@ -16,7 +16,7 @@ import numpy as np
 
 from .. import _core
 from .._errors import table_error
-from .._arguments import describe, given, octave_extents
+from .._arguments import describe, given, octave_extents, python_values
 
 
 def describe_lazy(value: Any):
@@ -32,9 +32,9 @@ def check(routine: str, values: Sequence[Any], noise_map: bool = False) -> dict:
     too); returns the parameters as they read them.
 
     Chunks of unknown size (NaN, e.g. after boolean indexing) cannot be planned, nor
-    described: refused first.
+    described: refused first. A required argument given as None is a TypeError naming it.
     """
-    values = given(values)
+    values = given(python_values(routine, values))
     for v in values:
         if isinstance(v, da.Array) and any(math.isnan(c) for axis in v.chunks for c in axis):
             raise table_error(routine, "unknownChunkSizes")
