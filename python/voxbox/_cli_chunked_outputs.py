@@ -80,7 +80,7 @@ def also_written(images: List[Planned]) -> str:
 
 def notes(images: List[Planned]) -> str:
     """What the summary says of the images written as Zarr instead."""
-    return "".join(f" (too large for {image_suffix(p.asked)} in memory: Zarr instead of {p.asked})"
+    return "".join(f" (too large for an image file in memory: Zarr instead of {p.asked})"
                    for p in images if p.path != p.asked)
 
 
