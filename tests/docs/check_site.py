@@ -3,12 +3,13 @@
     python tests/docs/check_site.py build/docs/html
 
 Serves the folder on 127.0.0.1 and visits every page (every .html file outside
-the _static-like folders, whose .html files are templates). A page fails on a
+_static, whose .html files are templates). A page fails on a
 JavaScript error (a SEVERE entry in the browser's console, failed loads
 included), a link to a missing page of the site or to a missing anchor in it,
 an image that does not load (naturalWidth 0), an empty main text, or content
 wider than its column at 1280 px (a code block or table that scrolls or cuts
-its content, or an element reaching past the main column). Then the site's
+its content, or an element reaching past the main column; the source listings
+of _modules keep the code's own line length and scroll). Then the site's
 search must find the routines by name. Prints a line per failure and
 ends with `N passed, M failed`; the exit status is 1 when any failed.
 Needs Debian's chromium and chromium-driver (scripts/install.sh --docs) and
@@ -100,6 +101,7 @@ def visit(driver, url):
     WebDriverWait(driver, 15).until(lambda d: d.execute_script(IMAGES_DONE))
     facts = driver.execute_script(PAGE_SCRIPT)
     facts["search_page"] = url.endswith("/search.html")  # empty until asked: the search cases check it
+    facts["source_listing"] = "/_modules/" in url
     facts["console"] = [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
     return facts
 
@@ -133,7 +135,8 @@ def page_problems(facts, pages, base, root):
     problems = [f"console: {message}" for message in facts["console"]]
     problems += link_problems(facts, pages, base, root)
     problems += [f"image not loaded: {src}" for src in facts["broken_images"]]
-    problems += [f"wider than its column: {element}" for element in facts["too_wide"]]
+    if not facts["source_listing"]:
+        problems += [f"wider than its column: {element}" for element in facts["too_wide"]]
     if facts["text"] < MIN_TEXT and not facts["search_page"]:
         problems.append(f"empty page ({facts['text']} characters of text)")
     return problems
@@ -161,7 +164,7 @@ def main():
     results = {}
     try:
         pages = {str(p.relative_to(root)): visit(driver, f"{base}/{p.relative_to(root)}")
-                 for p in sorted(root.rglob("*.html")) if not p.relative_to(root).parts[0].startswith("_")}
+                 for p in sorted(root.rglob("*.html")) if p.relative_to(root).parts[0] != "_static"}
         for path, facts in pages.items():
             results[f"page {path}"] = page_problems(facts, pages, base, root)
         for term in SEARCHED:

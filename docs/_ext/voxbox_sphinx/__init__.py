@@ -12,6 +12,7 @@ from .error_table import ErrorTable
 from .markdown_table import MarkdownTable
 from .octave_help import OctaveHelp
 from .report_table import QualityReport
+from .viewcode_index import drop_modules_without_source
 
 
 def setup(app):
@@ -21,4 +22,5 @@ def setup(app):
     app.add_directive("voxbox-cli-help", CliHelp)
     app.add_directive("voxbox-markdown-table", MarkdownTable)
     app.add_directive("voxbox-quality-report", QualityReport)
+    app.connect("html-collect-pages", drop_modules_without_source, priority=400)  # before viewcode's
     return {"parallel_read_safe": True, "parallel_write_safe": True}
