@@ -65,8 +65,8 @@ def test_page_python_examples_run(page, tmp_path, monkeypatch):
 
 
 def test_pages_have_python_examples():
-    """The README's Python section and the guide's pages keep runnable examples."""
+    """The README's Python section, the landing page and the guide's pages keep runnable examples."""
     assert markdown_blocks((ROOT / "README.md").read_text())
-    for page in ("getting_started", "guide/patches", "guide/box_sums", "guide/eigenpairs", "guide/denoising",
+    for page in ("index", "getting_started", "guide/patches", "guide/box_sums", "guide/eigenpairs", "guide/denoising",
                  "guide/dask", "guide/control", "guide/conventions"):
         assert rst_blocks((ROOT / "docs" / f"{page}.rst").read_text()), page
