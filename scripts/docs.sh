@@ -4,7 +4,9 @@
 # gallery, Chromium and its driver), installs voxbox with the docs, nifti and
 # dask extras into build/venv-docs (scripts/install_python.sh; VOXBOX_WHEEL
 # installs a built wheel instead of building this tree), and builds the site
-# into build/docs/html with every warning an error. --check then tests the
+# into build/docs/html with every warning an error. Nothing is fetched from the
+# web: the intersphinx inventories are files of docs/_intersphinx/ (update.py
+# there remakes them). --check then tests the
 # browser check on a made-up site (tests/docs/test_check_site.py) and opens
 # every page in headless Chromium (tests/docs/check_site.py), which ends with
 # `N passed, M failed`.
