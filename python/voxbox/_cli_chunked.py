@@ -100,8 +100,8 @@ def _check_chunk_count(volume) -> None:
 
 
 def _on_local_threads(lazy: Sequence):
-    """Computes the lazy arrays and writes together on dask's threaded scheduler, on threads that Ctrl-C stops as it stops an
-    in-memory call.
+    """Computes the lazy arrays and writes together on dask's threaded scheduler, on threads
+    that Ctrl-C stops as it stops an in-memory call.
 
     Ctrl-C reaches the main thread only: the chunks' region calls on the pool's threads answer
     to a stop scope, which the main thread stops on its way out, so that the chunks being
