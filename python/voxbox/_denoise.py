@@ -239,7 +239,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     >>> import numpy as np, voxbox
     >>> rng = np.random.default_rng(0)
     >>> clean = np.full((24, 24, 12), 100.0)
-    >>> noisy = np.abs(clean + 5 * (rng.standard_normal(clean.shape) + 1j * rng.standard_normal(clean.shape)))
+    >>> real, imaginary = rng.standard_normal((2,) + clean.shape)
+    >>> noisy = np.abs(clean + 5 * (real + 1j * imaginary))
     >>> out = voxbox.voldenoise_local(noisy, 3, 1, rician=True)
     >>> out.shape
     (24, 24, 12)

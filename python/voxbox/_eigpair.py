@@ -90,7 +90,8 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     --------
     >>> import numpy as np, voxbox
     >>> diagonal = {"a11": 2.0, "a22": 1.0, "a33": 1.0}
-    >>> a = [np.full((4, 4), diagonal.get(f"a{r}{c}", 0.0)) for r in "123" for c in "123"]
+    >>> a = [np.full((4, 4), diagonal.get(f"a{r}{c}", 0.0))
+    ...      for r in "123" for c in "123"]
     >>> vx, vy, vz, value = voxbox.eigpairfield(*a, cap=100, tolerance=1e-6)
     >>> bool(np.allclose(vx, 1.0, atol=1e-3)), bool(np.allclose(value, 2.0, atol=1e-3))
     (True, True)

@@ -216,7 +216,8 @@ def estimate_noise(volume: ArrayLike, rician: ArrayLike = False) -> float:
     >>> import numpy as np
     >>> import voxbox
     >>> rng = np.random.default_rng(0)
-    >>> x, y, z = np.meshgrid(*(np.linspace(0, 1, n) for n in (64, 64, 32)), indexing="ij")
+    >>> axes = [np.linspace(0, 1, n) for n in (64, 64, 32)]
+    >>> x, y, z = np.meshgrid(*axes, indexing="ij")
     >>> volume = 100 + 50 * x * y + 20 * z + 4 * rng.standard_normal(x.shape)
     >>> round(voxbox.estimate_noise(volume), 1)
     4.0

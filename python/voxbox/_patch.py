@@ -201,7 +201,7 @@ def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[Arr
     Examples
     --------
     >>> import voxbox
-    >>> voxbox.patchtally([5, 5], [2, 2], [2, 2])[3]   # row 3: covered twice, (3, 3) four times
+    >>> voxbox.patchtally([5, 5], [2, 2], [2, 2])[3]  # row 3: twice, (3, 3) four times
     array([2., 2., 2., 4., 2.])
     """
     return _core.patchtally(python_values("patchtally", [output_size, block_size, step]))
