@@ -72,6 +72,7 @@ class _Refused:
 
 
 REFUSED = _Refused()
+_PLAIN_NUMBERS = (int, float)  # exact types: a bool is neither
 
 
 def is_bool(value: Any) -> bool:
@@ -98,8 +99,9 @@ def missing(routine: str, name: str) -> TypeError:
     return TypeError(f"{routine}() missing required argument: '{name}'")
 
 
-def python_values(routine: str, values: Sequence[Any]) -> list:
-    """The routine's arguments (in Octave's order) as its checks are to see them from Python.
+def python_values(routine: str, values: list) -> list:
+    """The routine's arguments (a list in Octave's order) as its checks are to see them from
+    Python; the list is changed in place and returned.
 
     A required argument given as None raises TypeError naming it, as Python does for one not
     given. A bool (or a sequence or array holding one) where a number is expected, and
@@ -107,14 +109,19 @@ def python_values(routine: str, values: Sequence[Any]) -> list:
     argument's own identifier and in their order. Octave's hosts, where a logical is a number
     and a number a switch, keep their rules.
     """
-    checked = list(values)
-    for k, ((name, kind, required), value) in enumerate(zip(ARGUMENTS[routine], values)):
+    for k, (name, kind, required) in enumerate(ARGUMENTS[routine]):
+        value = values[k]
         if value is None:
             if required:
                 raise missing(routine, name)
+        elif kind is DATA:
+            continue
+        elif type(value) in _PLAIN_NUMBERS:  # the common case, at once
+            if kind is SWITCH:
+                values[k] = REFUSED
         elif (kind is SWITCH and not is_bool(value)) or (kind is NUMBER and _holds_bool(value)):
-            checked[k] = REFUSED
-    return checked
+            values[k] = REFUSED
+    return values
 
 
 def _is_sparse(value: Any) -> bool:
