@@ -304,8 +304,26 @@ def _stopped(tmp_path, rng, args, signum, group=False):
 
 
 def test_sigterm_leaves_no_temporary_store(tmp_path, rng):
-    status, err = _stopped(tmp_path, rng, ["out.zarr", "--chunks", "64"], signal.SIGTERM)
-    assert (status, err.strip()) == (143, "voxbox: terminated")
+    # SIGTERM once the run has staged its store and is computing into it, however long the
+    # start took on a busy machine; the run has seconds of work left then.
+    path = tmp_path / "big.nii"
+    _save(path, (50 + 10 * rng.random((128, 128, 96))).astype(np.float32))
+    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), "out.zarr", "--chunks", "64",
+                              "--rician", "--quiet"], cwd=tmp_path, stderr=subprocess.PIPE, text=True,
+                             preexec_fn=ctrl_c_as_in_a_terminal)
+    def computing():
+        # The store with its metadata in it: the run knows it for one of its own by then.
+        stores = [tmp_path / n for n in os.listdir(tmp_path) if n.startswith(".voxbox-") and n.endswith(".zarr")]
+        return any(s.is_dir() and any(s.iterdir()) for s in stores)
+
+    try:
+        while child.poll() is None and not computing():
+            time.sleep(0.01)
+        child.send_signal(signal.SIGTERM)
+        _, err = child.communicate(timeout=300)
+    finally:
+        child.kill()
+    assert (child.returncode, err.strip()) == (143, "voxbox: terminated")
     assert sorted(os.listdir(tmp_path)) == ["big.nii"]
 
 
@@ -388,3 +406,25 @@ def test_relative_input_on_a_running_scheduler(folder, monkeypatch):
         run = run_cli("denoise", "in.nii", "out.nii", "--scheduler", cluster.scheduler_address, "--quiet")
     assert run.returncode == 0, run.stderr
     assert nib.load(folder / "out.nii").shape == (12, 10, 6)
+
+
+@pytest.mark.parametrize("command", [["-m", "voxbox"], ["-c", "import sys; sys.argv[0] = 'voxbox'; "
+                                                        "from voxbox.__main__ import main; main()"]],
+                         ids=["python -m voxbox", "the voxbox script"])
+def test_ctrl_c_while_the_package_loads_ends_in_one_line(tmp_path, command):
+    # Ctrl-C while NumPy and the extension load: a finder stands in for the key press.
+    (tmp_path / "sitecustomize.py").write_text(
+        "import sys\n"
+        "class Interrupting:\n"
+        "    def find_spec(self, name, path=None, target=None):\n"
+        "        if name == 'voxbox._errors':\n"
+        "            raise KeyboardInterrupt\n"
+        "sys.meta_path.insert(0, Interrupting())\n")
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join([str(tmp_path), os.environ.get("PYTHONPATH", "")])}
+    run = subprocess.run([sys.executable, *command, "--version"], env=env, capture_output=True, text=True,
+                         timeout=120)
+    assert (run.returncode, run.stderr.strip()) == (130, "voxbox: interrupted")
+    # A program's own import gets the KeyboardInterrupt.
+    run = subprocess.run([sys.executable, "-c", "import voxbox"], env=env, capture_output=True, text=True,
+                         timeout=120)
+    assert run.returncode != 0 and "KeyboardInterrupt" in run.stderr
