@@ -1,7 +1,6 @@
 """Stopping and watching a long call: Ctrl-C raises KeyboardInterrupt while the call runs,
 and a progress callable sees the share done rise to 1.0 once."""
 
-import signal
 import subprocess
 import sys
 import textwrap
@@ -16,44 +15,74 @@ from voxbox import _core
 from conftest import bits, ctrl_c_as_in_a_terminal
 
 CHILD = textwrap.dedent("""
-    import sys, time
+    import os, signal, sys, threading, time
     import numpy as np
     import voxbox
-    volume = 50 + 10 * np.random.default_rng(0).random((128, 128, 128))
+    from voxbox import _core
+    volume = 50 + 10 * np.random.default_rng(0).random((96, 96, 96))
     # A rotation about z: the power iteration never settles.
     rotation = [np.full((1, 1), a) for a in (0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0)]
+    field = [np.tile(a, (300, 300)) for a in rotation] + [np.empty((0, 0))] * 3
+    sent = []
+
+    def ctrl_c():
+        sent.append(time.perf_counter())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    def watch(share):  # Ctrl-C once the call is TRIGGER along
+        if share >= TRIGGER and not sent:
+            ctrl_c()
+
+    start = time.perf_counter()
+    if TRIGGER is None:  # the same work, a hundredth or less of it, then Ctrl-C after a second
+        REFERENCE
+        pace = time.perf_counter() - start
+        threading.Timer(1.0, ctrl_c).start()
     print("started", flush=True)
+    start = time.perf_counter()
     try:
         for _ in range(20):
-            %s
+            CALL
         print("finished", flush=True)
     except KeyboardInterrupt:
-        print(f"interrupted {time.time():.6f}", flush=True)
+        if TRIGGER is not None:
+            pace = sent[0] - start
+        print(f"interrupted {time.perf_counter() - sent[0]:.6f} {pace:.6f}", flush=True)
     print(f"next {6 * 7}", flush=True)
 """)
 
 
-@pytest.mark.parametrize("call", [
-    "voxbox.voldenoise_local(volume, 5, 1, True)",
-    "voxbox.voldenoise(volume, 5, 1, 9.0, mask=volume > 55)",
-    "voxbox.denoise_series(np.stack([volume] * 4, axis=-1), 'local', rician=True)",
-    "voxbox.eigpairfield(*rotation, cap=1e12, tolerance=0)",
-    "voxbox.eigpairfield(*[np.tile(a, (1000, 1000)) for a in rotation], cap=1e4, tolerance=0)",
-], ids=["voldenoise_local", "voldenoise in a mask", "denoise_series", "eigpairfield one element", "eigpairfield 1000x1000"])
-def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call):
-    child = subprocess.Popen([sys.executable, "-c", CHILD % call], stdout=subprocess.PIPE, text=True,
+# (call; share of its work at which Ctrl-C comes, from its progress, or None; for None, a call of
+# the same work, a hundredth or less of it, before Ctrl-C comes after a second)
+@pytest.mark.parametrize("call, trigger, reference", [
+    ("voxbox.voldenoise_local(volume, 5, 1, True, progress=watch)", 0.1, None),
+    ("voxbox.voldenoise(volume, 5, 1, 9.0, mask=volume > 55, progress=watch)", 0.1, None),
+    # Ctrl-C as the second of four volumes on one thread begins.
+    ("voxbox.denoise_series(np.stack([volume[:64, :64, :64]] * 4, axis=-1), 'local', rician=True, "
+     "threads=1, progress=watch)", 0.25, None),
+    ("voxbox.eigpairfield(*rotation, cap=1e12, tolerance=0)", None,
+     "voxbox.eigpairfield(*rotation, cap=1e6, tolerance=0)"),
+    ("_core.eigpairfield(field + [1e6, 0])", None, "_core.eigpairfield(field + [1e3, 0])"),
+], ids=["voldenoise_local", "voldenoise in a mask", "denoise_series", "eigpairfield one element",
+        "eigpairfield 300x300"])
+def test_ctrl_c_stops_a_long_call_and_the_interpreter_goes_on(call, trigger, reference):
+    # How soon is judged against the pace of the call's work in the same child, which a busy
+    # machine, or a build under a sanitizer, slows alike: the time the call took to reach the
+    # trigger (it has at least that much work left: a stop that waited for the end of its stage
+    # would take as long), or the time of the reference call (a hundredth or less of the work
+    # that would be left). The stop must come within half that, or half a second.
+    script = CHILD.replace("TRIGGER", repr(trigger)).replace("REFERENCE", str(reference)).replace("CALL", call)
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
                              preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         assert child.stdout.readline().strip() == "started"
-        time.sleep(2)
-        sent = time.time()
-        child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=120)
+        out, _ = child.communicate(timeout=600)
     finally:
         child.kill()
     lines = out.split()
     assert "interrupted" in lines, out
-    assert float(lines[lines.index("interrupted") + 1]) - sent < 0.5
+    latency, pace = (float(v) for v in lines[lines.index("interrupted") + 1:][:2])
+    assert latency < max(0.5, pace / 2), (latency, pace)
     assert "next" in lines and lines[lines.index("next") + 1] == "42", out
 
 
