@@ -94,4 +94,5 @@ html_theme_options = {
 # Without a default the theme's script meets an empty mode on a first visit and logs an error.
 html_context = {"default_mode": "auto", "source_url": SOURCE_URL}
 # Pages without sub-pages have no section navigation to show.
-html_sidebars = {page: [] for page in ("index", "getting_started", "benchmarks", "development", "changelog", "license")}
+html_sidebars = {page: [] for page in ("index", "getting_started", "benchmarks", "platforms", "development",
+                                        "changelog", "license")}
