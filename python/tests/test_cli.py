@@ -158,14 +158,14 @@ def test_chunked_runs_give_the_whole_calls_bits(tmp_path, nifti, volume, options
 def test_zarr_in_on_worker_processes_keeps_the_affine(tmp_path, nifti, volume):
     pytest.importorskip("distributed")
     zarr = pytest.importorskip("zarr")
-    assert run_cli("denoise", nifti, tmp_path / "in.zarr", "--dtype", "float64", "--quiet").returncode == 0
-    run = run_cli("denoise", tmp_path / "in.zarr", tmp_path / "out.nii", "--workers", "2",
+    assert run_cli("denoise", nifti, tmp_path / "first.zarr", "--dtype", "float64", "--quiet").returncode == 0
+    run = run_cli("denoise", tmp_path / "first.zarr", tmp_path / "out.nii", "--workers", "2",
                   "--chunks", "10", "--dtype", "float64")
     assert run.returncode == 0, run.stderr
     assert "2 worker processes" in run.stdout
     image = nib.load(tmp_path / "out.nii")
     assert np.array_equal(image.affine, nib.load(nifti).affine)
-    first = zarr.open_array(str(tmp_path / "in.zarr"), mode="r")[:]
+    first = zarr.open_array(str(tmp_path / "first.zarr"), mode="r")[:]
     assert np.array_equal(image.get_fdata(), voxbox.voldenoise_local(first, 5, 1, True))
 
 
