@@ -54,7 +54,7 @@ function tooWide(column) {
   for (const e of column.querySelectorAll('*')) {
     const box = e.getBoundingClientRect();
     if (box.width === 0 || found.some(f => f.element.contains(e))) continue;
-    const clips = getComputedStyle(e).overflowX !== 'visible' && e.scrollWidth > e.clientWidth + 1;
+    const clips = getComputedStyle(e).overflowX !== 'visible' && e.scrollWidth > e.clientWidth;  // whole pixels: any is a scroll bar
     const sticksOut = box.right > edge.right + 1 || box.left < edge.left - 1;
     if (clips || sticksOut) {
       const width = Math.round(clips ? e.scrollWidth : box.width);

@@ -3,7 +3,7 @@
 import re
 
 # Characters of a code block that fit the main column at 1280 px (docs/_static/voxbox.css).
-WIDTH = 88
+WIDTH = 86
 
 
 def wrapped(text, width=WIDTH):
