@@ -9,6 +9,12 @@
 # --docs adds what the documentation site needs beyond the `docs` extra: the
 # head for the gallery, and headless Chromium with its driver for the browser
 # check (tests/docs/check_site.py).
+# --platforms adds the cross compilers and the runners of the platform stage
+# (scripts/platforms.sh): Debian's i686 and aarch64 Linux cross compilers,
+# MinGW-w64 for 64- and 32-bit Windows, qemu-user and wine (wine32 needs the
+# i386 architecture, added here). Not g++-multilib: it cannot be installed
+# beside the aarch64 cross compiler, and the i686 one needs it not. ccache
+# keeps the cross builds' objects for the next checkout.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
@@ -21,6 +27,10 @@ if [[ " $* " == *" --bench "* || " $* " == *" --data "* || " $* " == *" --docs "
 fi
 if [[ " $* " == *" --docs "* ]]; then
   packages+=(chromium chromium-driver)
+fi
+if [[ " $* " == *" --platforms "* ]]; then
+  packages+=(g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+             qemu-user wine wine64 wine32:i386 ccache)
 fi
 
 missing=()
@@ -38,5 +48,8 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -qq
 "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

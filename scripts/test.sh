@@ -7,6 +7,8 @@
 #      same library (build/) and runs the unit tests and the Octave tests
 #      (ctest), then builds the Octave package, installs it into a temporary
 #      prefix (with make, and without) and runs the routines' in-file tests,
+#      then the platform stage (scripts/platforms.sh): the routines' digests
+#      and the unit tests on the cross-built 32-bit, ARM and Windows targets,
 #   3. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   4. runs the threaded tests under ThreadSanitizer,
 #   5. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
@@ -26,7 +28,7 @@ quick=0
 [[ ${1:-} == --quick ]] && quick=1
 # --docs: Chromium for the site's check, and the real T1 head that the gallery
 # and the noise estimator's tests read.
-bash scripts/install.sh --docs || exit 1
+bash scripts/install.sh --docs --platforms || exit 1
 bash scripts/python_tools.sh || exit 1
 
 passed=0
@@ -154,6 +156,13 @@ if tarball=$(bash scripts/package.sh build); then
 else
   failed=$((failed + 1))
 fi
+
+stage "platforms: digests, unit and gateway tests on linux-i686, linux-aarch64 (qemu), windows-x86_64 and windows-i686 (wine)"
+VOXBOX_REFERENCE_BUILD=$root/build bash scripts/platforms.sh 2>&1 | tee build/platforms.log
+status=${PIPESTATUS[0]}
+read -r ok bad < <(sed -nE 's/^platforms: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/p' build/platforms.log | tail -n 1)
+passed=$((passed + ${ok:-0}))
+failed=$((failed + ${bad:-0} + (status != 0 && ${bad:-0} == 0)))
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
