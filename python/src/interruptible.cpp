@@ -28,11 +28,17 @@ class without_gil {
   without_gil(const without_gil &) = delete;
   without_gil &operator=(const without_gil &) = delete;
   ~without_gil() {
+#if defined(__GLIBCXX__)
     try {
       PyEval_RestoreThread(state_);
     } catch (abi::__forced_unwind &) {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
+#else
+    // Other C++ runtimes (libc++, Microsoft's) end such a thread without
+    // unwinding it.
+    PyEval_RestoreThread(state_);
+#endif
   }
 
  private:
