@@ -53,7 +53,7 @@ cp toolbox/Contents.m toolbox/voxbox_version.m "$pkg/inst/"
 
 cp toolbox/package/pre_install.m "$pkg/"
 cp -r lib include mex "$pkg/src/"
-cp cmake/mex_exports.map cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
+cp cmake/mex_exports.map cmake/mex_exports.def cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
 cp toolbox/package/Makefile "$pkg/src/"
 # Without make, pre_install.m builds with the mex build script instead.
 mkdir "$pkg/src/toolbox"
