@@ -1,7 +1,5 @@
 #include "interruptible.h"
 
-#include <cxxabi.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,7 +29,11 @@ class without_gil {
 #if defined(__GLIBCXX__)
     try {
       PyEval_RestoreThread(state_);
-    } catch (abi::__forced_unwind &) {
+    } catch (...) {
+      // Only the forced unwind comes here (a C function throws nothing
+      // else). Caught as (...): it has no exception object, and binding
+      // abi::__forced_unwind & would bind a reference to null. The handler
+      // never ends, so it need not rethrow.
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
 #else

@@ -96,6 +96,9 @@ time.sleep(0.5)
 """
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer's runtime fails its own checks when a thread throws while "
+                           "the process exits")
 def test_interpreter_exits_cleanly_while_daemon_threads_are_calling():
     # Taking the GIL back on a daemon thread during the interpreter's exit
     # ends that thread; a call in flight must not abort the process then.
