@@ -15,7 +15,7 @@ std::size_t detail::patch::position_count(std::size_t n, std::size_t b, std::siz
   return static_cast<std::size_t>(count);
 }
 
-}  // namespace patch
+}  // namespace voxbox
 
 namespace voxbox {
 
