@@ -24,6 +24,7 @@ from __future__ import annotations
 
 import argparse
 import functools
+import logging
 import os
 import shlex
 import signal
@@ -249,6 +250,13 @@ def _terminate(signum, frame):
 _STOPPING = [getattr(signal, name) for name in ("SIGTERM", "SIGHUP") if hasattr(signal, name)]
 
 
+def _abandon_pending_writes() -> None:
+    # A stopped chunked run leaves the Zarr library's pending writes to a temporary store that is
+    # removed; asyncio would report each as it is collected ("Task was destroyed but it is
+    # pending!"), after the run's own last line.
+    logging.getLogger("asyncio").setLevel(logging.CRITICAL + 1)
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     argv = sys.argv[1:] if argv is None else argv
     previous = {s: signal.getsignal(s) for s in _STOPPING}
@@ -267,9 +275,11 @@ def main(argv: Optional[List[str]] = None) -> int:
         print(error_line(e), file=sys.stderr)
         return EXIT_BAD_INPUT
     except Terminated as e:
+        _abandon_pending_writes()
         print(f"\n{e.said}", file=sys.stderr)
         return e.status
     except KeyboardInterrupt:
+        _abandon_pending_writes()
         print("\nvoxbox: interrupted", file=sys.stderr)
         return EXIT_INTERRUPTED
     finally:
