@@ -41,9 +41,9 @@ export WINEPREFIX=$out/wine WINEDEBUG=-all
 # beyond this stage's budget (minutes under qemu): the region test repeats
 # the whole-volume denoisers on many chunkings.
 slow_under_emulation='^denoise_region_test$'
-# qemu-user itself sometimes fails an assertion of its own as a program
-# starts threads; the tests it ends so run once more.
-qemu_fault='^Bail out! ERROR:.*qemu|qemu_plugin_vcpu_init_hook'
+# qemu-user cannot fork() a process that has threads (the child's emulator
+# fails assertions of its own): the test of a forked child runs elsewhere.
+forks_under_qemu='-PatchThreads.AForkedChildGathersAfterTheParentsTeam'
 zig_python=$root/build/venv-zig/bin/python
 launcher=()
 if command -v ccache >/dev/null; then
@@ -138,6 +138,7 @@ for target in "${targets[@]}"; do
     timings+=("$(printf '%6d s  %s' $((SECONDS - start)) "$target")")
     continue
   fi
+  filter='*'
   if [[ $target == linux-x86_64* ]]; then
     # The digests alone: the main build runs the native unit tests.
     build=(--target platform_digests)
@@ -149,7 +150,10 @@ for target in "${targets[@]}"; do
               -DVOXBOX_WINEPREFIX="$WINEPREFIX")
     build=()
     select=(-L 'unit|platforms')
-    [[ $target == linux-aarch64 ]] && select+=(-E "$slow_under_emulation")
+    if [[ $target == linux-aarch64 ]]; then
+      select+=(-E "$slow_under_emulation")
+      filter=$forks_under_qemu
+    fi
   fi
   rm -f "$dir/digests.txt"
   if [[ $target == windows-* && ! -d $WINEPREFIX ]]; then
@@ -158,18 +162,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$dir"
   if cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >"$dir.build.log" 2>&1 &&
      cmake --build "$dir" "${build[@]}" >>"$dir.build.log" 2>&1; then
-    (cd "$dir" && ctest --output-on-failure -j"$CMAKE_BUILD_PARALLEL_LEVEL" "${select[@]}" 2>&1) >"$dir/ctest.log"
-    if grep -qE "$qemu_fault" "$dir/ctest.log"; then
-      echo "  $target: qemu failed an assertion of its own; its failed tests run once more"
-      cp "$dir/ctest.log" "$dir/ctest-first.log"
-      (cd "$dir" && ctest --output-on-failure --rerun-failed 2>&1) >"$dir/ctest-rerun.log"
-      # The first run's passes and the rerun's results.
-      first_passed=$(grep -oE '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$dir/ctest.log" |
-                     sed -E 's/.*failed out of ([0-9]+)/\1/')
-      first_failed=$(grep -oE '[0-9]+ tests? failed out of' "$dir/ctest.log" | grep -oE '^[0-9]+')
-      passed=$((passed + ${first_passed:-0} - ${first_failed:-0}))
-      cat "$dir/ctest-rerun.log" >"$dir/ctest.log"
-    fi
+    (cd "$dir" && GTEST_FILTER=$filter ctest --output-on-failure -j"$CMAKE_BUILD_PARALLEL_LEVEL" "${select[@]}" 2>&1) \
+      >"$dir/ctest.log"
     count_ctest "$dir/ctest.log"
     grep -E 'tests passed|\*\*\*|Failed' "$dir/ctest.log" | sed "s/^/  $target: /"
   else

@@ -158,7 +158,9 @@ else
 fi
 
 stage "platforms: digests, unit and gateway tests on linux-i686, linux-aarch64 (qemu), windows-x86_64 and windows-i686 (wine)"
-VOXBOX_REFERENCE_BUILD=$root/build bash scripts/platforms.sh 2>&1 | tee build/platforms.log
+# VOXBOX_PLATFORMS: the targets to run (scripts/platforms.sh names them), all by default.
+# shellcheck disable=SC2086
+VOXBOX_REFERENCE_BUILD=$root/build bash scripts/platforms.sh ${VOXBOX_PLATFORMS:-} 2>&1 | tee build/platforms.log
 status=${PIPESTATUS[0]}
 read -r ok bad < <(sed -nE 's/^platforms: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/p' build/platforms.log | tail -n 1)
 passed=$((passed + ${ok:-0}))
