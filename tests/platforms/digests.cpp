@@ -4,8 +4,9 @@
 // file named by the first argument, else to standard output); exits nonzero
 // if a call fails.
 //
-// The inputs are made from integers alone (no library mathematics), so they
-// are the same bits on every target before a routine sees them.
+// The inputs are exact: integers scaled by powers of two, with few enough
+// bits that every operation making them is exact, so they are the same bits
+// on every target (x87 arithmetic included) before a routine sees them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,8 @@ namespace eh = embedded_host;
 
 namespace {
 
-// A fixed stream of doubles in [0, 1): splitmix64, top 53 bits.
+// A fixed stream of doubles in [0, 1) with 20 significant bits: splitmix64's
+// top 20 bits.
 struct stream {
   std::uint64_t state;
   double next() {
@@ -26,7 +28,7 @@ struct stream {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1p-53;
+    return static_cast<double>(z >> 44) * 0x1p-20;
   }
 };
 
