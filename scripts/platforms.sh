@@ -35,6 +35,7 @@ targets=("$@")
 [[ " ${targets[*]} " == *" $reference "* ]] || targets=("$reference" "${targets[@]}")
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 # Wine runs the Windows programs in a prefix of its own, made once.
+mkdir -p "$out"
 export WINEPREFIX=$out/wine WINEDEBUG=-all
 
 # Under emulation, tests that prove nothing the others do not, at a cost
@@ -92,7 +93,7 @@ count_ctest() {  # "95% tests passed, 1 tests failed out of 20"
 for target in "${targets[@]}"; do
   start=$SECONDS
   if ! needs "$target" >/dev/null; then
-    echo "platforms: unknown target $target (one of ${all[*]})"
+    echo "platforms: unknown target $target (one of ${all[*]} ${macos[*]})"
     failed=$((failed + 1))
     continue
   fi
