@@ -15,6 +15,7 @@ from __future__ import annotations
 import os
 import shutil
 import stat
+import time
 from typing import List, Optional, Tuple
 
 from ._cli_common import Refused
@@ -23,7 +24,14 @@ from ._cli_paths import is_plain_zarr_array, temporary_name
 
 def _remove(path: str) -> None:
     if os.path.isdir(path) and not os.path.islink(path):
-        shutil.rmtree(path, ignore_errors=True)
+        # A run stopped while the Zarr library wrote a store's metadata leaves that write going
+        # on the library's own thread, which may put files back (and the folder with them)
+        # while the folder goes: remove until it stays gone for a tenth of a second (2 s at most).
+        for _ in range(20):
+            shutil.rmtree(path, ignore_errors=True)
+            time.sleep(0.1)
+            if not os.path.lexists(path):
+                return
     elif os.path.lexists(path):
         os.remove(path)
 
