@@ -72,7 +72,6 @@
 %     eigpairfield:capNotScalar           The iteration cap must be a real numeric scalar.
 %     eigpairfield:invalidCap             The iteration cap must be finite and not negative.
 %     eigpairfield:toleranceNotScalar     The tolerance must be a real numeric scalar.
-%     eigpairfield:unknownChunkSizes      The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.
 %     eigpairfield:outOfMemory            Out of memory.
 %     eigpairfield:interrupted            Interrupted.
 %

@@ -94,9 +94,6 @@
 %     voldenoise:blockTooLarge          The block must not hold more voxels than the volume or 2^20, whichever is more.
 %     voldenoise:invalidRicianSwitch    The Rician switch must be a finite number.
 %     voldenoise:invalidNoiseLevel      The noise level must be a finite number above 0.
-%     voldenoise:maskMismatch           The mask must have the volume's extents.
-%     voldenoise:unknownChunkSizes      The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.
-%     voldenoise:haloTooLarge           The halo of K voxels leaves no chunking whose regions hold fewer than 2^31 voxels; use a smaller search radius or block size.
 %     voldenoise:outOfMemory            Out of memory.
 %     voldenoise:interrupted            Interrupted.
 %

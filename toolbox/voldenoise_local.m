@@ -111,9 +111,6 @@
 %     voldenoise_local:blockTooLarge          The block must not hold more voxels than the volume or 2^20, whichever is more.
 %     voldenoise_local:invalidRicianSwitch    The Rician switch must be a finite number.
 %     voldenoise_local:noiseMapNeedsRician    The noise map is estimated with the Rician switch on only.
-%     voldenoise_local:maskMismatch           The mask must have the volume's extents.
-%     voldenoise_local:unknownChunkSizes      The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.
-%     voldenoise_local:haloTooLarge           The halo of K voxels leaves no chunking whose regions hold fewer than 2^31 voxels; use a smaller search radius or block size.
 %     voldenoise_local:outOfMemory            Out of memory.
 %     voldenoise_local:interrupted            Interrupted.
 %

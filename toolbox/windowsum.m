@@ -52,7 +52,6 @@
 %     windowsum:sparseImage            Sparse image is not supported.
 %     windowsum:radiusNotScalar        Radius must be a real numeric scalar.
 %     windowsum:invalidRadius          Radius must be finite, greater than -1 and within the size range.
-%     windowsum:unknownChunkSizes      The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.
 %     windowsum:outOfMemory            Out of memory.
 %     windowsum:interrupted            Interrupted.
 %

@@ -14,17 +14,6 @@ namespace {
 const message_entry out_of_memory = {"outOfMemory", "Out of memory."};
 // The call was stopped by its caller (in GNU Octave, Ctrl-C).
 const message_entry interrupted = {"interrupted", "Interrupted."};
-// Refusals of the chunked calls (voxbox.dask), which plan chunks before any work.
-const message_entry unknown_chunk_sizes = {
-    "unknownChunkSizes",
-    "The dask array's chunk sizes must be known; call its compute_chunk_sizes() first."};
-const message_entry halo_too_large = {
-    "haloTooLarge",
-    "The halo of %d voxels leaves no chunking whose regions hold fewer than 2^31 voxels; use a "
-    "smaller search radius or block size."};
-// Refusal of the Python calls' mask argument (denoising within a mask).
-const message_entry mask_mismatch = {"maskMismatch", "The mask must have the volume's extents."};
-
 const message_entry patchgather_messages[] = {
     {"invalidNumberOfInputs", "Invalid number of input arguments."},
     {"tooManyOutputs", "Too many output arguments."},
@@ -70,7 +59,6 @@ const message_entry windowsum_messages[] = {
     {"sparseImage", "Sparse image is not supported."},
     {"radiusNotScalar", "Radius must be a real numeric scalar."},
     {"invalidRadius", "Radius must be finite, greater than -1 and within the size range."},
-    unknown_chunk_sizes,
     out_of_memory,
     interrupted,
 };
@@ -83,7 +71,6 @@ const message_entry eigpairfield_messages[] = {
     {"capNotScalar", "The iteration cap must be a real numeric scalar."},
     {"invalidCap", "The iteration cap must be finite and not negative."},
     {"toleranceNotScalar", "The tolerance must be a real numeric scalar."},
-    unknown_chunk_sizes,
     out_of_memory,
     interrupted,
 };
@@ -104,9 +91,6 @@ const message_entry eigpairfield_messages[] = {
 const message_entry voldenoise_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly five inputs are required."),
     {"invalidNoiseLevel", "The noise level must be a finite number above 0."},
-    mask_mismatch,
-    unknown_chunk_sizes,
-    halo_too_large,
     out_of_memory,
     interrupted,
 };
@@ -115,9 +99,6 @@ const message_entry voldenoise_local_messages[] = {
     VOXBOX_DENOISE_MESSAGES("Exactly four inputs are required."),
     // Refusal of the hosts that offer the noise map (the Python calls).
     {"noiseMapNeedsRician", "The noise map is estimated with the Rician switch on only."},
-    mask_mismatch,
-    unknown_chunk_sizes,
-    halo_too_large,
     out_of_memory,
     interrupted,
 };
