@@ -1,6 +1,6 @@
 # The compiler flags of every build of voxbox: CMake (and through it the Python
 # wheel), the Octave package's Makefile and the mex build script
-# (toolbox/build_toolbox.m) all read this file, so it holds nothing but set()
+# (hosts/octave/build_toolbox.m) all read this file, so it holds nothing but set()
 # lists.
 #
 # The lists are GCC and clang spellings (MinGW-w64, Apple clang and zig among

@@ -5,7 +5,7 @@ set(VOXBOX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(VOXBOX_ROOT ${VOXBOX_ROOT} ABSOLUTE)
 set(VOXBOX_EMBEDDED_DIR ${CMAKE_BINARY_DIR}/embedded)
 set(VOXBOX_OCTAVE_DIR ${CMAKE_BINARY_DIR}/toolbox)
-# The file suffix of a module for the embedded host (embedded_host/loader.cpp).
+# The file suffix of a module for the embedded host (hosts/embedded/loader.cpp).
 set(VOXBOX_EMBEDDED_SUFFIX .so)
 if(WIN32)
   set(VOXBOX_EMBEDDED_SUFFIX .dll)
@@ -40,7 +40,7 @@ endif()
 # The toolbox's own files go beside the modules' help files.
 if(VOXBOX_OCTAVE)
   foreach(file Contents.m voxbox_version.m)
-    configure_file(${VOXBOX_ROOT}/toolbox/${file} ${VOXBOX_OCTAVE_DIR}/${file} COPYONLY)
+    configure_file(${VOXBOX_ROOT}/hosts/octave/${file} ${VOXBOX_OCTAVE_DIR}/${file} COPYONLY)
   endforeach()
 endif()
 
@@ -76,8 +76,8 @@ function(voxbox_add_library)
     set(x86 ON)
   endif()
   set(sources)
-  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_CHECKS_SOURCES VOXBOX_PATCH_SOURCES
-                          VOXBOX_SMOOTH_SOURCES VOXBOX_EIGPAIR_SOURCES VOXBOX_DENOISE_SOURCES)
+  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_PROTOCOL_SOURCES VOXBOX_PATCH_SOURCES
+                          VOXBOX_WINDOWSUM_SOURCES VOXBOX_EIGPAIRFIELD_SOURCES VOXBOX_DENOISE_SOURCES)
     voxbox_isa_of(${source} isa flags)
     if(isa AND NOT x86)
       continue()
@@ -94,7 +94,7 @@ function(voxbox_add_library)
   # the library's own tests and benchmarks reach on their own.
   target_include_directories(voxbox PUBLIC $<BUILD_INTERFACE:${VOXBOX_ROOT}/include>
                                            $<INSTALL_INTERFACE:include>
-                                    PRIVATE ${VOXBOX_ROOT}/lib)
+                                    PRIVATE ${VOXBOX_ROOT}/lib ${VOXBOX_ROOT})
   find_package(Threads REQUIRED)
   target_link_libraries(voxbox PUBLIC Threads::Threads)
   set(VOXBOX_WITH_OPENMP OFF)
@@ -170,12 +170,12 @@ function(voxbox_export_only target exports)
   endif()
 endfunction()
 
-# voxbox_add_routine(NAME): the gateway mex/NAME.cpp over the library, built as
+# voxbox_add_routine(NAME): the gateway hosts/mex/NAME.cpp over the library, built as
 # a module for the embedded host (tests, fuzzing, benchmarks), a GNU Octave MEX
 # file in build/toolbox next to its help file, and a MATLAB MEX file when
 # MATLAB is present.
 function(voxbox_add_routine name)
-  set(sources ${VOXBOX_ROOT}/mex/${name}.cpp ${VOXBOX_ROOT}/mex/gateway.cpp)
+  set(sources ${VOXBOX_ROOT}/hosts/mex/${name}.cpp ${VOXBOX_ROOT}/hosts/mex/gateway.cpp)
   # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
   # a parallel loop, so a host that unloads the module must not take the
   # runtime's code away under them.
@@ -197,7 +197,7 @@ function(voxbox_add_routine name)
     voxbox_export_only(${name}_octave mex_exports KEEP_LOADED)
     set_target_properties(${name}_octave PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".mex"
                           LIBRARY_OUTPUT_DIRECTORY ${VOXBOX_OCTAVE_DIR})
-    configure_file(${VOXBOX_ROOT}/toolbox/${name}.m ${VOXBOX_OCTAVE_DIR}/${name}.m COPYONLY)
+    configure_file(${VOXBOX_ROOT}/hosts/octave/${name}.m ${VOXBOX_OCTAVE_DIR}/${name}.m COPYONLY)
   endif()
 
   if(Matlab_FOUND)

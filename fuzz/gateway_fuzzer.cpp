@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "embedded_host/embedded_host.h"
+#include "hosts/embedded/embedded_host.h"
 #include "fuzz/byte_reader.h"
 
 namespace eh = embedded_host;

@@ -11,7 +11,7 @@ out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
 cd "$root"
 
 version=$(sed -nE 's/^project\(voxbox VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-released=$(sed -nE '2s/^% Version [0-9.]+ (.*)$/\1/p' toolbox/Contents.m)
+released=$(sed -nE '2s/^% Version [0-9.]+ (.*)$/\1/p' hosts/octave/Contents.m)
 lists=$(bash scripts/source_lists.sh)
 routines=$(awk '$1 == "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists")
 library=$(awk '$1 != "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists" | xargs)
@@ -44,20 +44,21 @@ cp NEWS "$pkg/NEWS"
 awk 'NR == 1 { sub(/^% VOXBOX +/, ""); print "voxbox >> " $0; next }
      /^% [A-Z]/ { section = substr($0, 3); next }
      /^%   [a-z_]+ +- / { if (section != "") { print section; section = "" } print " " $2 }' \
-  toolbox/Contents.m >"$pkg/INDEX"
+  hosts/octave/Contents.m >"$pkg/INDEX"
 
 for routine in $routines; do
-  cp "toolbox/$routine.m" "$pkg/inst/"
+  cp "hosts/octave/$routine.m" "$pkg/inst/"
 done
-cp toolbox/Contents.m toolbox/voxbox_version.m "$pkg/inst/"
+cp hosts/octave/Contents.m hosts/octave/voxbox_version.m "$pkg/inst/"
 
-cp toolbox/package/pre_install.m "$pkg/"
-cp -r lib include mex "$pkg/src/"
+cp hosts/octave/package/pre_install.m "$pkg/"
+mkdir -p "$pkg/src/hosts/octave"
+cp -r lib include "$pkg/src/"
+cp -r hosts/mex "$pkg/src/hosts/"
 cp cmake/mex_exports.map cmake/mex_exports.def cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
-cp toolbox/package/Makefile "$pkg/src/"
+cp hosts/octave/package/Makefile "$pkg/src/"
 # Without make, pre_install.m builds with the mex build script instead.
-mkdir "$pkg/src/toolbox"
-cp toolbox/build_toolbox.m "$pkg/src/toolbox/"
+cp hosts/octave/build_toolbox.m "$pkg/src/hosts/octave/"
 {
   echo "# Written by scripts/package.sh from cmake/sources.cmake and cmake/flags.cmake."
   echo "VOXBOX_LIBRARY_SOURCES := $library"

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "embedded_host/embedded_host.h"
+#include "hosts/embedded/embedded_host.h"
 #include "voxbox/patch.h"
 
 namespace eh = embedded_host;

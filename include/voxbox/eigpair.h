@@ -1,7 +1,7 @@
 // Dominant eigenpair of every element of a field of 3x3 matrices, by power
 // iteration.
-#ifndef VOXBOX_EIGPAIR_H
-#define VOXBOX_EIGPAIR_H
+#ifndef VOXBOX_EIGPAIRFIELD_H
+#define VOXBOX_EIGPAIRFIELD_H
 
 #include <cstdint>
 

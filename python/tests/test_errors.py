@@ -187,7 +187,7 @@ CASES += [
 
 def help_errors(routine):
     """identifier -> message of the help file's Errors: section."""
-    text = (ROOT / "toolbox" / f"{routine}.m").read_text()
+    text = (ROOT / "hosts" / "octave" / f"{routine}.m").read_text()
     section = text.split("Errors:")[1]
     return dict(re.findall(rf"^%\s+({routine}:\w+)\s+(.+?)\s*$", section, re.M))
 

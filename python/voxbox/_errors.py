@@ -1,7 +1,7 @@
 """The exceptions a refused call raises, and the messages of the routines written in Python.
 
 The seven routines of the library take their reasons and messages from its one table
-(lib/checks/messages.cpp, read through the extension). The routines written in Python have
+(lib/protocol/messages.cpp, read through the extension). The routines written in Python have
 theirs in PYTHON_MESSAGES below, the one place they are written; :func:`message_table` serves
 both, and the docstrings and tests are held to it.
 """

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "embedded_host/embedded_host.h"
+#include "hosts/embedded/embedded_host.h"
 
 namespace eh = embedded_host;
 

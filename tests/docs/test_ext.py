@@ -46,7 +46,7 @@ def test_wrapped(name):
 
 
 def test_wrapped_keeps_every_word_of_a_help_text():
-    text = (DOCS.parent / "toolbox" / "voldenoise.m").read_text()
+    text = (DOCS.parent / "hosts" / "octave" / "voldenoise.m").read_text()
     assert wrapped(text, 60).split() == text.split()
 
 

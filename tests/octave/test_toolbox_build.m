@@ -3,7 +3,7 @@ function test_toolbox_build ()
   % makes give the same results as those of the CMake build.
   source = getenv ('VOXBOX_SOURCE_DIR');
   outdir = tempname ();
-  addpath (fullfile (source, 'toolbox'), '-end');  % its help files must not hide the built modules
+  addpath (fullfile (source, 'hosts', 'octave'), '-end');  % its help files must not hide the built modules
   build_toolbox (outdir);
   names = {'patchgather', 'patchscatter', 'patchtally', 'windowsum', 'eigpairfield', ...
            'voldenoise', 'voldenoise_local'};

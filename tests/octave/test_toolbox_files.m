@@ -5,7 +5,7 @@ function test_toolbox_files ()
   % file opens with an H1 line "% NAME  Summary" that lookfor finds, and every
   % name after "See also" exists.
   source = getenv ('VOXBOX_SOURCE_DIR');
-  toolbox = fullfile (source, 'toolbox');
+  toolbox = fullfile (source, 'hosts', 'octave');
   version = regexp (fileread (fullfile (source, 'CMakeLists.txt')), ...
                     'project\(voxbox VERSION ([0-9.]+)', 'tokens', 'once'){1};
   routines = regexp (regexprep (fileread (fullfile (source, 'cmake', 'sources.cmake')), '#[^\n]*', ''), ...

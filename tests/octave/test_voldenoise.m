@@ -1,7 +1,7 @@
 function test_voldenoise ()
   % TEST_VOLDENOISE  voldenoise on the demo's phantom: denoising raises the
   % PSNR, and repeated calls give the same bits. The smaller cases and the
-  % refused calls are the in-file tests of toolbox/voldenoise.m.
+  % refused calls are the in-file tests of hosts/octave/voldenoise.m.
   addpath (fullfile (getenv ('VOXBOX_SOURCE_DIR'), 'demo'));
 
   % PSNR rises on a noisy phantom, Gaussian noise and Rician noise alike.

@@ -2,7 +2,7 @@ function test_voldenoise_local ()
   % TEST_VOLDENOISE_LOCAL  voldenoise_local on the demo's Rician phantom:
   % denoising raises the PSNR, the switch removes the bias, repeated calls
   % give the same bits. The edge volumes and the refused calls are the
-  % in-file tests of toolbox/voldenoise_local.m.
+  % in-file tests of hosts/octave/voldenoise_local.m.
   addpath (fullfile (getenv ('VOXBOX_SOURCE_DIR'), 'demo'));
   sigma = 5;
   [clean, ~, rician] = make_phantom ([40 40 24], sigma, 7);

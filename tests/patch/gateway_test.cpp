@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "embedded_host/embedded_host.h"
+#include "hosts/embedded/embedded_host.h"
 #include "reference.h"
 
 namespace eh = embedded_host;

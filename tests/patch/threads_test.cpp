@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "embedded_host/embedded_host.h"
+#include "hosts/embedded/embedded_host.h"
 #include "patch/scatter_tiles.h"
 #include "tests/at_once.h"
 #include "voxbox/patch.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "embedded_host/embedded_host.h"
-#include "voxbox/checks.h"
+#include "hosts/embedded/embedded_host.h"
+#include "lib/protocol/checks.h"
 
 namespace eh = embedded_host;
 

@@ -1,6 +1,6 @@
 """Sphinx directives that render voxbox's reference pages from their sources.
 
-Nothing here is retyped: the Octave help comes from toolbox/*.m, the C++
+Nothing here is retyped: the Octave help comes from hosts/octave/*.m, the C++
 reference from include/voxbox/*.h, the error identifiers from the library's
 message table, the command line's options from its --help, and the benchmark
 tables from bench/ and docs/benchmarks/.

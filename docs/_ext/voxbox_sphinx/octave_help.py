@@ -1,8 +1,8 @@
-"""``.. voxbox-octave-help::``: the help text of every file of toolbox/, one section each.
+"""``.. voxbox-octave-help::``: the help text of every file of hosts/octave/, one section each.
 
 The help text is a file's leading block of ``%`` comments (after its
 ``function`` line, if any), as ``help NAME`` prints it. Files come in the
-order of toolbox/Contents.m, then the others; Contents.m itself opens the page.
+order of hosts/octave/Contents.m, then the others; Contents.m itself opens the page.
 """
 
 import re
@@ -11,7 +11,7 @@ from docutils.parsers.rst import Directive
 
 from .nodes_util import ROOT, code, headed_block, paragraphs
 
-TOOLBOX = ROOT / "toolbox"
+TOOLBOX = ROOT / "hosts" / "octave"
 
 
 def help_text(path):

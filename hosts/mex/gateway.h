@@ -1,0 +1,82 @@
+// What every gateway shares: describing the host's arrays for the library's
+// checks, creating results, and ending a refused call through the host's
+// error call with the routine's identifier and message.
+#ifndef VOXBOX_MEX_GATEWAY_H
+#define VOXBOX_MEX_GATEWAY_H
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hosts/mex/host_api.h"
+#include "lib/protocol/checks.h"
+#include "voxbox/control.h"
+
+namespace gateway {
+
+// Ends the call through the host's error call; never returns. The message is
+// passed as data, never as a format.
+[[noreturn]] void fail(const char *identifier, const char *message);
+
+// A refused call's identifier and message, held on the stack so that the
+// host's error call can be made after every exception and owner of memory is
+// gone (a host may leave through a long jump, running no destructor).
+struct failure {
+  char identifier[128];
+  char message[512];
+};
+void hold(failure &f, const std::string &identifier, const char *message);
+// The routine's failure for reason, with the message of its table (message
+// when the routine has none).
+void hold_reason(failure &f, const char *routine, const char *reason, const char *message);
+
+// The control a call gets from this host: it asks whether the user
+// interrupted the call (Ctrl-C in GNU Octave; embedded_host::set_interrupt
+// in the embedded host). MATLAB documents no way for a module to ask, so
+// there calls run to their end.
+const voxbox::control *host_control();
+
+// Runs a gateway body. A call the checks refuse ends with its identifier and
+// message; memory that cannot be had ends with outOfMemory, a call the host
+// interrupted with interrupted. No exception reaches the host.
+template <class Body>
+void run(const char *routine, Body &&body) {
+  failure f;
+  try {
+    body();
+    return;
+  } catch (const voxbox::error &e) {
+    hold(f, e.identifier(), e.what());
+  } catch (const voxbox::interrupted &e) {
+    hold_reason(f, routine, "interrupted", e.what());
+  } catch (const std::bad_alloc &) {
+    hold_reason(f, routine, "outOfMemory", "Out of memory.");
+  } catch (const std::length_error &) {
+    hold_reason(f, routine, "outOfMemory", "Out of memory.");
+  }
+  fail(f.identifier, f.message);
+}
+
+// The host's arrays as the checks see them.
+std::vector<voxbox::arg> describe(int count, const mxArray **arrays);
+
+// A result the gateway holds until the call completes, when it hands it to
+// the host's output slot (release()); a call that fails or is interrupted
+// destroys it, so it leaves no half-computed array behind.
+struct array_destroyer {
+  void operator()(mxArray *a) const { mxDestroyArray(a); }
+};
+using result = std::unique_ptr<mxArray, array_destroyer>;
+
+// A real double result of the given extents (2 or 3 of them), of rows x
+// cols, or of the extents of a; std::bad_alloc when the memory cannot be had.
+result create_result(std::size_t dims, const std::size_t *extents);
+result create_result(std::size_t rows, std::size_t cols);
+result create_result_like(const mxArray *a);
+
+}  // namespace gateway
+
+#endif
