@@ -16,10 +16,10 @@ set(VOXBOX_CORE_SOURCES
 set(VOXBOX_PROTOCOL_SOURCES
   lib/protocol/messages.cpp
   lib/protocol/arg_rules.cpp
-  lib/protocol/patch_checks.cpp
-  lib/protocol/windowsum_checks.cpp
-  lib/protocol/eigpair_checks.cpp
-  lib/protocol/denoise_checks.cpp)
+  lib/patch/patch_checks.cpp
+  lib/windowsum/windowsum_checks.cpp
+  lib/eigpairfield/eigpairfield_checks.cpp
+  lib/denoise_common/denoise_checks.cpp)
 set(VOXBOX_PATCH_SOURCES
   lib/patch/block_grid.cpp
   lib/patch/patchgather.cpp

@@ -175,12 +175,13 @@ endfunction()
 # file in build/toolbox next to its help file, and a MATLAB MEX file when
 # MATLAB is present.
 function(voxbox_add_routine name)
-  set(sources ${VOXBOX_ROOT}/hosts/mex/${name}.cpp ${VOXBOX_ROOT}/hosts/mex/gateway.cpp)
+  set(sources ${VOXBOX_ROOT}/hosts/mex/mex_module.cpp ${VOXBOX_ROOT}/hosts/mex/gateway.cpp)
   # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
   # a parallel loop, so a host that unloads the module must not take the
   # runtime's code away under them.
   add_library(${name}_embedded MODULE ${sources})
   target_include_directories(${name}_embedded PRIVATE ${VOXBOX_ROOT})
+  target_compile_definitions(${name}_embedded PRIVATE VOXBOX_MEX_ROUTINE=${name})
   target_link_libraries(${name}_embedded PRIVATE embedded_host voxbox)
   voxbox_export_only(${name}_embedded mex_exports KEEP_LOADED)
   set_target_properties(${name}_embedded PROPERTIES PREFIX "" OUTPUT_NAME ${name}
@@ -191,7 +192,7 @@ function(voxbox_add_routine name)
     add_library(${name}_octave MODULE ${sources})
     target_include_directories(${name}_octave PRIVATE ${VOXBOX_ROOT} ${OCTAVE_INCLUDE_DIR}/.. ${OCTAVE_INCLUDE_DIR})
     # VOXBOX_OCTAVE_HOST: the gateways read Octave's interrupt state.
-    target_compile_definitions(${name}_octave PRIVATE VOXBOX_REAL_HOST VOXBOX_OCTAVE_HOST)
+    target_compile_definitions(${name}_octave PRIVATE VOXBOX_REAL_HOST VOXBOX_OCTAVE_HOST VOXBOX_MEX_ROUTINE=${name})
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
     target_link_libraries(${name}_octave PRIVATE voxbox octinterp octave)
     voxbox_export_only(${name}_octave mex_exports KEEP_LOADED)
@@ -203,7 +204,7 @@ function(voxbox_add_routine name)
   if(Matlab_FOUND)
     matlab_add_mex(NAME ${name}_matlab SRC ${sources} OUTPUT_NAME ${name} LINK_TO voxbox)
     target_include_directories(${name}_matlab PRIVATE ${VOXBOX_ROOT})
-    target_compile_definitions(${name}_matlab PRIVATE VOXBOX_REAL_HOST)
+    target_compile_definitions(${name}_matlab PRIVATE VOXBOX_REAL_HOST VOXBOX_MEX_ROUTINE=${name})
   endif()
 endfunction()
 

@@ -17,13 +17,16 @@
 
 #include "hosts/embedded/embedded_host.h"
 #include "fuzz/byte_reader.h"
+#include "lib/protocol/routines.h"
 
 namespace eh = embedded_host;
 
 namespace {
 
-const char *const k_routines[] = {"patchgather", "patchscatter", "patchtally", "windowsum",
-                                  "eigpairfield", "voldenoise",  "voldenoise_local"};
+// Every routine of the routine table: none can be left unfuzzed.
+#define VOXBOX_NAME(name, results) #name,
+const char *const k_routines[] = {VOXBOX_ROUTINES(VOXBOX_NAME)};
+#undef VOXBOX_NAME
 constexpr int k_routine_count = sizeof k_routines / sizeof k_routines[0];
 
 std::vector<std::unique_ptr<eh::module>> g_modules;
@@ -152,13 +155,20 @@ void bound_cost(const std::string &routine, std::vector<eh::array_ptr> &inputs) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // FUZZ_ROUTINE must name a routine of the table: a name it lacks would
+  // fuzz nothing and report clean.
   const char *only = std::getenv("FUZZ_ROUTINE");
+  for (int r = 0; r < k_routine_count; ++r)
+    if (only && std::strcmp(only, k_routines[r]) == 0) g_only = r;
+  if (only && g_only < 0) {
+    std::fprintf(stderr, "fuzz: FUZZ_ROUTINE=%s is no routine of the table\n", only);
+    std::abort();
+  }
   for (int r = 0; r < k_routine_count; ++r) {
-    if (only && std::strcmp(only, k_routines[r]) != 0) {
+    if (g_only >= 0 && r != g_only) {
       g_modules.emplace_back();
       continue;
     }
-    if (only) g_only = r;
     try {
       g_modules.emplace_back(new eh::module(eh::module_path(k_routines[r])));
     } catch (const std::exception &e) {
@@ -174,7 +184,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   byte_reader in(data, size);
   const int routine = g_only >= 0 ? g_only : in.byte() % k_routine_count;
-  if (!g_modules[routine]) return 0;
   const int output_count = in.byte() % 6;
   const std::uint8_t count_byte = in.byte();
   const std::size_t input_count = count_byte < 200 ? count_byte % 6 : count_byte % 16;

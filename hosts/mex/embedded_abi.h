@@ -2,7 +2,9 @@
  *
  * Gateways never include this file directly: they include hosts/mex/host_api.h, which
  * picks this header for the embedded host and the real host's own header for
- * GNU Octave and MATLAB builds. Only the operations the gateways use are here.
+ * GNU Octave and MATLAB builds. Here are the operations the gateways use and
+ * those the host's own tests, probe modules and the fuzzer make and read
+ * arrays with.
  * The class numbering follows the host's (double is 6). */
 #ifndef VOXBOX_MEX_EMBEDDED_ABI_H
 #define VOXBOX_MEX_EMBEDDED_ABI_H

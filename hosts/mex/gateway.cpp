@@ -22,14 +22,6 @@ void hold(failure &f, const std::string &identifier, const char *message) {
   std::snprintf(f.message, sizeof f.message, "%s", message);
 }
 
-void hold_reason(failure &f, const char *routine, const char *reason, const char *message) {
-  std::size_t count = 0;
-  const voxbox::message_entry *entries = voxbox::message_table(routine, &count);
-  for (std::size_t k = 0; k < count; ++k)
-    if (std::string(entries[k].reason) == reason) message = entries[k].message;
-  hold(f, std::string(routine) + ":" + reason, message);
-}
-
 namespace {
 
 #if !defined(VOXBOX_REAL_HOST)
@@ -141,6 +133,28 @@ result create_result_like(const mxArray *a) {
   reserve(mxGetNumberOfElements(a));
   return result(
       mxCreateNumericArray(mxGetNumberOfDimensions(a), mxGetDimensions(a), mxDOUBLE_CLASS, mxREAL));
+}
+
+double *host::keep(gateway::result r) {
+  double *data = mxGetPr(r.get());
+  results_.push_back(std::move(r));
+  return data;
+}
+
+double *host::result(const std::vector<std::size_t> &extents) {
+  return keep(create_result(extents.size(), extents.data()));
+}
+
+double *host::result_like_input(int axes) {
+  if (axes == 2) {
+    const mwSize *e = mxGetDimensions(inputs_[0]);
+    return keep(create_result(static_cast<std::size_t>(e[0]), static_cast<std::size_t>(e[1])));
+  }
+  return keep(create_result_like(inputs_[0]));
+}
+
+void host::finish() {
+  for (std::size_t k = 0; k < results_.size(); ++k) outputs_[k] = results_[k].release();
 }
 
 }  // namespace gateway

@@ -1,6 +1,7 @@
-// What every gateway shares: describing the host's arrays for the library's
-// checks, creating results, and ending a refused call through the host's
-// error call with the routine's identifier and message.
+// The MEX host: describing the host's arrays for the library's checks,
+// creating results, and ending a refused call through the host's error call
+// with the routine's identifier and message. Every routine's module is
+// mex_module.cpp over these.
 #ifndef VOXBOX_MEX_GATEWAY_H
 #define VOXBOX_MEX_GATEWAY_H
 
@@ -29,9 +30,6 @@ struct failure {
   char message[512];
 };
 void hold(failure &f, const std::string &identifier, const char *message);
-// The routine's failure for reason, with the message of its table (message
-// when the routine has none).
-void hold_reason(failure &f, const char *routine, const char *reason, const char *message);
 
 // The control a call gets from this host: it asks whether the user
 // interrupted the call (Ctrl-C in GNU Octave; embedded_host::set_interrupt
@@ -39,23 +37,17 @@ void hold_reason(failure &f, const char *routine, const char *reason, const char
 // there calls run to their end.
 const voxbox::control *host_control();
 
-// Runs a gateway body. A call the checks refuse ends with its identifier and
-// message; memory that cannot be had ends with outOfMemory, a call the host
-// interrupted with interrupted. No exception reaches the host.
+// Runs a gateway body. A call the checks refuse, memory that cannot be had
+// and a call the host interrupted end with the routine's identifier and
+// message (voxbox::refusing); no exception reaches the host.
 template <class Body>
 void run(const char *routine, Body &&body) {
   failure f;
   try {
-    body();
+    voxbox::refusing(routine, body);
     return;
   } catch (const voxbox::error &e) {
     hold(f, e.identifier(), e.what());
-  } catch (const voxbox::interrupted &e) {
-    hold_reason(f, routine, "interrupted", e.what());
-  } catch (const std::bad_alloc &) {
-    hold_reason(f, routine, "outOfMemory", "Out of memory.");
-  } catch (const std::length_error &) {
-    hold_reason(f, routine, "outOfMemory", "Out of memory.");
   }
   fail(f.identifier, f.message);
 }
@@ -76,6 +68,38 @@ using result = std::unique_ptr<mxArray, array_destroyer>;
 result create_result(std::size_t dims, const std::size_t *extents);
 result create_result(std::size_t rows, std::size_t cols);
 result create_result_like(const mxArray *a);
+
+// This host's side of a routine's glue (lib/protocol/routines.h,
+// hosts/README.md): the call's arrays described for the checks, results
+// created as the glue asks and handed to the output slots once the call
+// completes (finish), the host's control for the computation.
+class host {
+ public:
+  host(int output_count, mxArray **outputs, int input_count, const mxArray **inputs)
+      : outputs_(outputs), inputs_(inputs), output_count_(output_count), input_count_(input_count),
+        args_(describe(input_count, inputs)) {}
+  const voxbox::arg *args() const { return args_.data(); }
+  int input_count() const { return input_count_; }
+  int output_count() const { return output_count_; }
+  bool noise_map() const { return false; }  // no MEX call asks for one
+  // A result of the given extents (2 or 3).
+  double *result(const std::vector<std::size_t> &extents);
+  // A result of the first input's extents, or of its first two (axes 2).
+  double *result_like_input(int axes = 0);
+  template <class Compute>
+  void compute(double, Compute &&run) {
+    run(host_control());
+  }
+  void finish();
+
+ private:
+  double *keep(gateway::result r);
+  mxArray **outputs_;
+  const mxArray **inputs_;
+  int output_count_, input_count_;
+  std::vector<voxbox::arg> args_;
+  std::vector<gateway::result> results_;
+};
 
 }  // namespace gateway
 

@@ -29,7 +29,7 @@
 %   that column or row is Inf and NaN.
 %
 %   Cost: proportional to the number of elements, whatever the radii.
-%   Memory: the result plus (min(2*RH+2, columns) + 10) columns of work.
+%   Memory: the result plus (min(2*RH+2, columns) + 9) columns of work.
 %   Peak memory in Octave: X, twice S (Octave copies a result on return) and
 %   the work columns.
 %

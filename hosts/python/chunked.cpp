@@ -2,8 +2,7 @@
 
 #include "arguments.h"
 #include "interruptible.h"
-#include "routines.h"
-#include "lib/protocol/checks.h"
+#include "lib/protocol/routines.h"
 #include "voxbox/denoise.h"
 #include "voxbox/windowsum.h"
 
@@ -52,6 +51,7 @@ fortran_array new_box(const region_call &c) {
 py::dict check_call(const std::string &routine, const py::sequence &descriptions, bool noise_map) {
   if (noise_map && routine != "voldenoise_local")
     throw py::value_error("only voldenoise_local gives a noise map");
+  return voxbox::refusing(routine.c_str(), [&] {
   const arguments a = read_arguments(descriptions);
   py::dict p;
   if (routine == "windowsum") {
@@ -80,26 +80,31 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
     throw py::value_error("no chunked form of " + routine);
   }
   return p;
+  });
 }
 
-fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis) {
+fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis,
+                             const py::object &progress) {
   if (chunk.ndim() != 2) throw py::value_error("windowsum_pass: a 2-D chunk is needed");
-  const std::size_t m = static_cast<std::size_t>(chunk.shape(0));
-  const std::size_t n = static_cast<std::size_t>(chunk.shape(1));
-  fortran_array out({chunk.shape(0), chunk.shape(1)});
-  if (m == 0 || n == 0) return out;
-  const double *src = chunk.data();
-  double *dst = out.mutable_data();
-  {
-    py::gil_scoped_release released;
+  return voxbox::refusing("windowsum", [&] {
+    const std::size_t m = static_cast<std::size_t>(chunk.shape(0));
+    const std::size_t n = static_cast<std::size_t>(chunk.shape(1));
+    fortran_array out({chunk.shape(0), chunk.shape(1)});
+    if (m == 0 || n == 0) return out;
+    const double *src = chunk.data();
+    double *dst = out.mutable_data();
     // Each pass gives, column by column or row by row, the bits of the whole
     // call (voxbox/windowsum.h).
-    if (axis == 0)
-      voxbox::windowsum_columns(src, m, n, radius, dst);
-    else
-      voxbox::windowsum_rows(src, m, n, radius, dst);
-  }
-  return out;
+    run_interruptible(
+        [&](const voxbox::control *ctl) {
+          if (axis == 0)
+            voxbox::windowsum_columns(src, m, n, radius, dst, ctl);
+          else
+            voxbox::windowsum_rows(src, m, n, radius, dst, ctl);
+        },
+        double(m) * double(n), progress);
+    return out;
+  });
 }
 
 }  // namespace voxbox_python
@@ -118,14 +123,16 @@ fortran_array voldenoise_region(const fortran_array &region, const py::tuple &or
                                 std::int32_t search_radius, std::int32_t block_radius,
                                 double sigma, bool rician, const py::object &progress) {
   const region_call c = read_region(region, origin, whole, box);
-  fortran_array out = new_box(c);
-  double *o = out.mutable_data();
-  run_interruptible(
-      [&](const voxbox::control *ctl) {
-        voxbox::voldenoise_region(c.region, c.box, {search_radius, block_radius, sigma, rician}, o, ctl);
-      },
-      denoise_work(c.region.view, search_radius, block_radius), progress);
-  return out;
+  return voxbox::refusing("voldenoise", [&] {
+    fortran_array out = new_box(c);
+    double *o = out.mutable_data();
+    run_interruptible(
+        [&](const voxbox::control *ctl) {
+          voxbox::voldenoise_region(c.region, c.box, {search_radius, block_radius, sigma, rician}, o, ctl);
+        },
+        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress);
+    return out;
+  });
 }
 
 py::object voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
@@ -134,19 +141,21 @@ py::object voldenoise_local_region(const fortran_array &region, const py::tuple 
                                    bool rician, double volume_max, const py::object &progress,
                                    bool noise_map) {
   const voxbox::voldenoise_local_params params{search_radius, block_radius, rician};
-  if (noise_map) voxbox::check_voldenoise_local_noise_map(params);
   const region_call c = read_region(region, origin, whole, box);
-  fortran_array out = new_box(c);
-  double *o = out.mutable_data();
-  fortran_array noise = noise_map ? new_box(c) : fortran_array();
-  double *n = noise_map ? noise.mutable_data() : nullptr;
-  run_interruptible(
-      [&](const voxbox::control *ctl) {
-        voxbox::voldenoise_local_region_with_noise(c.region, c.box, params, volume_max, o, n, ctl);
-      },
-      denoise_work(c.region.view, search_radius, block_radius), progress);
-  if (noise_map) return py::make_tuple(out, noise);
-  return std::move(out);
+  return voxbox::refusing("voldenoise_local", [&]() -> py::object {
+    if (noise_map) voxbox::check_voldenoise_local_noise_map(params);
+    fortran_array out = new_box(c);
+    double *o = out.mutable_data();
+    fortran_array noise = noise_map ? new_box(c) : fortran_array();
+    double *n = noise_map ? noise.mutable_data() : nullptr;
+    run_interruptible(
+        [&](const voxbox::control *ctl) {
+          voxbox::voldenoise_local_region_with_noise(c.region, c.box, params, volume_max, o, n, ctl);
+        },
+        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress);
+    if (noise_map) return py::make_tuple(out, noise);
+    return std::move(out);
+  });
 }
 
 }  // namespace voxbox_python

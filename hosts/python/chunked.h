@@ -1,6 +1,8 @@
 // What voxbox.dask needs from the library: each routine's checks run on the
 // descriptions of whole arrays that are not in memory (data None), and the
-// pieces one chunk computes.
+// pieces one chunk computes. Every entry point ends a refused call, memory
+// that cannot be had and a stopped call as the routines do
+// (voxbox::refusing).
 #ifndef VOXBOX_PYTHON_CHUNKED_H
 #define VOXBOX_PYTHON_CHUNKED_H
 
@@ -26,8 +28,10 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
 
 // One pass of windowsum over a Fortran m x n chunk: axis 0 sums down whole
 // columns (voxbox::windowsum_columns), axis 1 along whole rows
-// (voxbox::windowsum_rows), radius r; returns a new array.
-fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis);
+// (voxbox::windowsum_rows), radius r; returns a new array. progress and
+// Ctrl-C act as in the whole calls (run_interruptible).
+fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int axis,
+                             const py::object &progress);
 
 // The denoisers' halos: voldenoise_halo / voldenoise_local_halo of the
 // parameters as check_call returned them.

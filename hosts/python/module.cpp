@@ -1,12 +1,13 @@
-// The extension module voxbox._core: the seven routines, and the translation
-// of a refused call into the package's VoxboxError.
+// The extension module voxbox._core: the routines of the routine table, the
+// chunked calls' entry points, and the translation of a refused call into
+// the package's VoxboxError.
 #include <pybind11/pybind11.h>
 
 #include "chunked.h"
 #include "interruptible.h"
+#include "lib/protocol/routines.h"
 #include "routines.h"
 #include "voxbox/build_info.h"
-#include "lib/protocol/checks.h"
 
 namespace py = pybind11;
 
@@ -42,21 +43,31 @@ PYBIND11_MODULE(_core, m) {
       raise_refusal(e);
     }
   });
-  m.def("patchgather", &voxbox_python::patchgather, py::arg("values"), py::arg("progress") = py::none());
-  m.def("patchscatter", &voxbox_python::patchscatter, py::arg("values"), py::arg("progress") = py::none());
-  m.def("patchtally", &voxbox_python::patchtally, py::arg("values"), py::arg("progress") = py::none());
-  m.def("windowsum", &voxbox_python::windowsum, py::arg("values"), py::arg("progress") = py::none());
-  m.def("eigpairfield", &voxbox_python::eigpairfield, py::arg("values"), py::arg("progress") = py::none());
-  m.def("voldenoise", &voxbox_python::voldenoise, py::arg("values"), py::arg("progress") = py::none());
-  m.def("voldenoise_local", &voxbox_python::voldenoise_local, py::arg("values"), py::arg("progress") = py::none(),
-        py::arg("noise_map") = false);
+  // The routines of the routine table, each its glue over the Python host.
+#define VOXBOX_BIND(name, results)                                                                  \
+  m.def(                                                                                            \
+      #name,                                                                                        \
+      [](const py::sequence &values, const py::object &progress, bool noise_map) {                  \
+        return voxbox_python::call(#name, results, values, progress, noise_map,                     \
+                                   [](voxbox_python::python_host &host) { voxbox::glue::name(host); }); \
+      },                                                                                            \
+      py::arg("values"), py::arg("progress") = py::none(), py::arg("noise_map") = false);
+  VOXBOX_ROUTINES(VOXBOX_BIND)
+#undef VOXBOX_BIND
+#define VOXBOX_NAME(name, results) #name,
+  const char *const names[] = {VOXBOX_ROUTINES(VOXBOX_NAME)};
+#undef VOXBOX_NAME
+  py::tuple routines(sizeof names / sizeof names[0]);
+  for (std::size_t k = 0; k < routines.size(); ++k) routines[k] = names[k];
+  m.attr("routines") = routines;
   voxbox_python::bind_stop_scope(m, "StopScope");
   m.def("message_table", &message_table,
         "Every (reason, message) a routine can refuse a call with, in the order of its checks.");
   // voxbox.dask's entry points.
   m.def("check_call", &voxbox_python::check_call, py::arg("routine"), py::arg("descriptions"),
         py::arg("noise_map") = false);
-  m.def("windowsum_pass", &voxbox_python::windowsum_pass);
+  m.def("windowsum_pass", &voxbox_python::windowsum_pass, py::arg("chunk"), py::arg("radius"), py::arg("axis"),
+        py::arg("progress") = py::none());
   m.def("denoise_halo", &voxbox_python::denoise_halo);
   m.def("voldenoise_region", &voxbox_python::voldenoise_region, py::arg("region"), py::arg("origin"),
         py::arg("whole"), py::arg("box"), py::arg("search_radius"), py::arg("block_radius"),

@@ -49,11 +49,6 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
   acc.covers.resize(acc.offsets[slabs]);
 }
 
-void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
-                               int32_t f, int32_t slabs) {
-  prepare_slab_accumulators(acc, nx, ny, nz, f, slab_list(slabs, nz));
-}
-
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
                              double *cover_count, slab_mode mode) {
   const int64_t nx = acc.nx, ny = acc.ny;

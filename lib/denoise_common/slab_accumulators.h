@@ -65,9 +65,6 @@ std::vector<slab_window> slab_list(int32_t slabs, int32_t nz);
 // 2*(nz + (2f-1)*S) slices of doubles at most).
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
                                int32_t f, const std::vector<slab_window> &centre_slabs);
-// The same for slab_list(slabs, nz).
-void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
-                               int32_t f, int32_t slabs);
 
 // Writes every voxel of the full-volume estimate sum and cover count: for
 // each voxel, 0 plus the windows holding it, added in slab order. The

@@ -135,13 +135,6 @@ void run_slabs(const Task &shared, const std::vector<slab_window> &centre_slabs,
   run_slab_workers(acc.slabs, shared, acc, worker, mode);
 }
 
-// The filtering of a whole volume: slab_count(nz) slabs.
-template <class Task>
-void run_slabs(const Task &shared, slab_accumulators &acc, void (*worker)(const Task *),
-               slab_mode mode = slab_mode::threads) {
-  run_slabs(shared, slab_list(slab_count(shared.nz), shared.nz), acc, worker, mode);
-}
-
 }  // namespace voxbox::detail
 
 #endif

@@ -1,4 +1,4 @@
-#include "protocol/arg_rules.h"
+#include "lib/protocol/arg_rules.h"
 
 #include <cmath>
 #include <cstdint>

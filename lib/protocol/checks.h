@@ -1,24 +1,24 @@
-// The argument rules of the seven routines, for every host. A host describes
-// each argument it received (class, complexity, sparsity, extents, data) and
-// calls the routine's check, which either returns what the library call
-// needs or throws voxbox::error with the routine's identifier and message.
-// The order of the checks, the identifiers and the messages live here only.
+// The host protocol's shared part: how a host describes each argument it
+// received (class, complexity, sparsity, extents, data), the error a refused
+// call ends with, and the message table. Each routine's own part (its check,
+// its messages, its glue) is its folder's <routine>_protocol.h; the routines
+// are listed in lib/protocol/routines.h, and hosts/README.md says what a host
+// supplies.
 #ifndef VOXBOX_PROTOCOL_CHECKS_H
 #define VOXBOX_PROTOCOL_CHECKS_H
 
 #include <cstddef>
-#include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "voxbox/denoise.h"
-#include "voxbox/eigpair.h"
-#include "voxbox/patch.h"
+#include "voxbox/control.h"
 
 namespace voxbox {
 
-// The element class of an argument, as the MEX hosts name them.
+// The element class of an argument: the classes of GNU Octave's arrays, which
+// every host maps its own types onto (other: anything without elements).
 enum class value_class {
   double_, single, int8, uint8, int16, uint16, int32, uint32, int64, uint64, logical, char_, other
 };
@@ -60,59 +60,32 @@ const message_entry *message_table(const std::string &routine, std::size_t *coun
 // message says that no message was found.
 [[noreturn]] void fail(const char *routine, const char *reason, int number = 0);
 
-// What each routine's library call needs, once its arguments passed. The
-// output counts are those a MEX host passes: 0 means one result, as 1 does.
-struct patchgather_call {
-  const double *x;
-  block_grid grid;
-  std::size_t rows, cols;  // of the patch matrix
-};
-struct patchscatter_call {
-  const double *patches;
-  block_grid grid;
-  std::size_t dims;  // of the output, 2 or 3; its extents are grid.n
-};
-struct patchtally_call {
-  block_grid grid;
-  std::size_t dims;
-};
-struct windowsum_call {
-  const double *image;  // null when the image has no element
-  std::size_t m, n, rv, rh;
-};
-struct eigpairfield_call {
-  eigpair_field field;  // results null: the host fills in those it provides
-  std::uint64_t cap;
-  double tolerance;
-};
-struct voldenoise_call {
-  volume_view volume;  // data null and extents 0 when the volume is empty
-  voldenoise_params params;
-};
-struct voldenoise_local_call {
-  volume_view volume;
-  voldenoise_local_params params;
-};
-
-patchgather_call check_patchgather(const arg *inputs, int input_count, int output_count);
-patchscatter_call check_patchscatter(const arg *inputs, int input_count, int output_count);
-patchtally_call check_patchtally(const arg *inputs, int input_count, int output_count);
-windowsum_call check_windowsum(const arg *inputs, int input_count, int output_count);
-eigpairfield_call check_eigpairfield(const arg *inputs, int input_count, int output_count);
 // How the denoisers' volume is served: in one call (fewer than 2^31 voxels),
 // or region by region (voldenoise_region and voldenoise_local_region), where
 // the voxel count has no limit of its own; every extent stays below
 // 2^31 - 1024 and a block holds fewer than 2^31 voxels either way.
 enum class volume_reach { one_call, regions };
 
-voldenoise_call check_voldenoise(const arg *inputs, int input_count, int output_count,
-                                 volume_reach reach = volume_reach::one_call);
-voldenoise_local_call check_voldenoise_local(const arg *inputs, int input_count, int output_count,
-                                             volume_reach reach = volume_reach::one_call);
-// A host that offers voldenoise_local's noise map (voldenoise_local_with_noise)
-// refuses it, after the call's own checks, when the Rician switch is off: no
-// map is estimated then.
-void check_voldenoise_local_noise_map(const voldenoise_local_params &params);
+// The reasons every routine shares, last in each routine's table.
+inline constexpr message_entry out_of_memory = {"outOfMemory", "Out of memory."};
+// The call was stopped by its caller (in GNU Octave, Ctrl-C).
+inline constexpr message_entry interrupted_entry = {"interrupted", "Interrupted."};
+
+// Runs body and returns what it returns, ending a call the same way in every
+// host: memory that cannot be had as routine:outOfMemory, a call its control
+// stopped (voxbox::interrupted) as routine:interrupted.
+template <class Body>
+auto refusing(const char *routine, Body &&body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    fail(routine, "outOfMemory");
+  } catch (const std::length_error &) {
+    fail(routine, "outOfMemory");
+  } catch (const interrupted &) {
+    fail(routine, "interrupted");
+  }
+}
 
 }  // namespace voxbox
 

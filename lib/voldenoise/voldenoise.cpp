@@ -12,7 +12,7 @@
 namespace voxbox::detail {
 
 void voldenoise_serve(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                       const voxbox::voldenoise_params &params, double *out, const denoise_run &run) {
+                      const voxbox::voldenoise_params &params, double *out, const denoise_run &run) {
   call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz;
@@ -43,7 +43,7 @@ void voldenoise_serve(const voxbox::volume_region &region, const voxbox::volume_
 }
 
 void voldenoise_serve(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, const denoise_run &run) {
+                      double *out, const denoise_run &run) {
   voldenoise_serve(whole_region(volume), whole_box(volume), params, out, run);
 }
 

@@ -12,9 +12,9 @@
 namespace voxbox::detail {
 
 void voldenoise_serve(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                       const voxbox::voldenoise_params &params, double *out, const denoise_run &run);
+                      const voxbox::voldenoise_params &params, double *out, const denoise_run &run);
 void voldenoise_serve(const voxbox::volume_view &volume, const voxbox::voldenoise_params &params,
-                       double *out, const denoise_run &run);
+                      double *out, const denoise_run &run);
 
 }  // namespace voxbox::detail
 

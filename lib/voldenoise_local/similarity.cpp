@@ -6,7 +6,7 @@
 namespace voxbox::detail {
 
 bool voldenoise_local_candidate_similar(double value_n, double mean_c, double mean_n, double variance_c,
-                                double variance_n, double volume_max) {
+                                        double variance_n, double volume_max) {
   return similar(value_n, mean_c, mean_n, variance_c, variance_n, volume_max);
 }
 

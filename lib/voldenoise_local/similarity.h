@@ -14,7 +14,7 @@ namespace voxbox::detail {
 // (0.95, 1/0.95) together with the variance ratio within (0.5, 2). A ratio
 // whose denominator is 0 fails.
 bool voldenoise_local_candidate_similar(double value_n, double mean_c, double mean_n, double variance_c,
-                                double variance_n, double volume_max);
+                                        double variance_n, double volume_max);
 
 // The centre's side of the test.
 struct centre_statistics {

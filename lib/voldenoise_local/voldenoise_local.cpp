@@ -28,8 +28,8 @@ int32_t centre_reach(const voxbox::voldenoise_local_params &params) {
 }  // namespace
 
 void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                      const voxbox::voldenoise_local_params &params, const double *volume_max,
-                      double *out, double *noise, const voldenoise_local_run &run) {
+                            const voxbox::voldenoise_local_params &params, const double *volume_max,
+                            double *out, double *noise, const voldenoise_local_run &run) {
   call_control control(run.control);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
@@ -104,8 +104,8 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
 }
 
 void voldenoise_local_serve(const voxbox::volume_view &volume,
-                      const voxbox::voldenoise_local_params &params, double *out, double *noise,
-                      const voldenoise_local_run &run) {
+                            const voxbox::voldenoise_local_params &params, double *out, double *noise,
+                            const voldenoise_local_run &run) {
   voldenoise_local_serve(whole_region(volume), whole_box(volume), params, nullptr, out, noise, run);
 }
 

@@ -22,11 +22,11 @@ struct voldenoise_local_run : denoise_run {
 // volume_max null takes it from the region, which must then be the whole volume.
 // noise: null, or the box's noise deviations (voldenoise_local_with_noise).
 void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                      const voxbox::voldenoise_local_params &params, const double *volume_max,
-                      double *out, double *noise, const voldenoise_local_run &run);
+                            const voxbox::voldenoise_local_params &params, const double *volume_max,
+                            double *out, double *noise, const voldenoise_local_run &run);
 void voldenoise_local_serve(const voxbox::volume_view &volume,
-                      const voxbox::voldenoise_local_params &params, double *out, double *noise,
-                      const voldenoise_local_run &run);
+                            const voxbox::voldenoise_local_params &params, double *out, double *noise,
+                            const voldenoise_local_run &run);
 
 }  // namespace voxbox::detail
 

@@ -18,7 +18,7 @@ constexpr std::size_t run_elements = std::size_t(1) << 20;
 }  // namespace
 
 void windowsum_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, windowsum_fused_columns columns, call_control *control) {
+                     std::size_t rh, windowsum_fused_columns columns, call_control *control) {
   if (m == 0 || n == 0) return;
   call_control unwatched(nullptr);
   call_control &ctl = control ? *control : unwatched;

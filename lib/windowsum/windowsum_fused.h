@@ -44,7 +44,7 @@ using windowsum_fused_columns = void (*)(const fused_sweep &s);
 // doubles (std::bad_alloc when it cannot). dst must not overlap src. A
 // control, when given, is checked between runs of columns.
 void windowsum_fused(std::size_t m, std::size_t n, double *dst, const double *src, std::size_t rv,
-                         std::size_t rh, windowsum_fused_columns columns, call_control *control = nullptr);
+                     std::size_t rh, windowsum_fused_columns columns, call_control *control = nullptr);
 
 }  // namespace voxbox::detail
 

@@ -6,7 +6,7 @@
 namespace voxbox::detail {
 
 void windowsum_hdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                        std::size_t r) {
+                    std::size_t r) {
   if (m == 0 || n == 0) return;
   r = useful_radius(r, n);
   {

@@ -22,17 +22,17 @@ class call_control;
 // Vertical pass with radius r. work: m doubles of scratch (each column is
 // finished before the next); dst may be src.
 void windowsum_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                        std::size_t r);
+                    std::size_t r);
 
 // Horizontal pass with radius r. work: m * n doubles of scratch; dst may be src.
 void windowsum_hdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                        std::size_t r);
+                    std::size_t r);
 
 // Vertical pass from src into dst, then horizontal pass in place, on one work
 // array; a control, when given, is told of the first pass (a unit of work)
 // and checked before the second.
 void windowsum_plain(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                   std::size_t rv, std::size_t rh, call_control *control = nullptr);
+                     std::size_t rv, std::size_t rh, call_control *control = nullptr);
 
 }  // namespace voxbox::detail
 

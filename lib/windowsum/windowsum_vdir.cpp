@@ -4,7 +4,7 @@
 namespace voxbox::detail {
 
 void windowsum_vdir(std::size_t m, std::size_t n, double *dst, const double *src, double *work,
-                        std::size_t r) {
+                    std::size_t r) {
   if (m == 0) return;
   r = useful_radius(r, m);
   // Each column is finished before the next, so one column of work serves all.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hosts/embedded/embedded_host.h"
-#include "lib/protocol/checks.h"
+#include "lib/protocol/routines.h"
 
 namespace eh = embedded_host;
 

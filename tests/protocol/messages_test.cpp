@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "lib/protocol/checks.h"
+#include "lib/protocol/routines.h"
 
 namespace {
 
-const char *const routines[] = {"patchgather", "patchscatter", "patchtally", "windowsum",
-                                "eigpairfield", "voldenoise", "voldenoise_local"};
+#define VOXBOX_NAME(name, results) #name,
+const char *const routines[] = {VOXBOX_ROUTINES(VOXBOX_NAME)};
+#undef VOXBOX_NAME
 
 // The "routine:reason  message" lines of a help file.
 std::vector<std::pair<std::string, std::string>> help_errors(const std::string &routine) {
@@ -74,9 +75,10 @@ TEST(Messages, AReasonWithoutAMessageStillFailsAsAnError) {
   const row rows[] = {
       {"windowsum", "noSuchReason", "windowsum:noSuchReason", "No message for windowsum:noSuchReason."},
       {"windowsum", nullptr, "windowsum:", "No message for windowsum:."},
-      {nullptr, "outOfMemory", ":outOfMemory", "No message for :outOfMemory."},
-      {"nosuchroutine", "outOfMemory", "nosuchroutine:outOfMemory",
-       "No message for nosuchroutine:outOfMemory."},
+      {nullptr, "noSuchReason", ":noSuchReason", "No message for :noSuchReason."},
+      // The reasons every routine shares keep their message without a table.
+      {nullptr, "outOfMemory", ":outOfMemory", "Out of memory."},
+      {"nosuchroutine", "interrupted", "nosuchroutine:interrupted", "Interrupted."},
   };
   for (const row &r : rows) {
     try {

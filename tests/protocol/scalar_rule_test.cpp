@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/protocol/checks.h"
+#include "lib/protocol/routines.h"
 
 namespace {
 

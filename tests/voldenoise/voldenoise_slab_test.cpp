@@ -17,6 +17,7 @@
 #include "denoise_common/slab_accumulators.h"
 #include "denoise_common/slab_workers.h"
 #include "voxbox/denoise.h"
+#include "tests/denoise_common/whole_volume_slabs.h"
 
 using namespace voxbox::detail;  // the internals under test
 

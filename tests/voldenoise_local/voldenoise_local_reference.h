@@ -45,8 +45,8 @@ struct filtered {
 
 // noise starts as `noise_start` everywhere (to see which voxels are written).
 inline filtered voldenoise_local_filter(const std::vector<double> &vol, const std::vector<double> &mean,
-                                const std::vector<double> &var, double vmax, volume_shape s,
-                                int v, int f, bool rician, double noise_start = 0) {
+                                        const std::vector<double> &var, double vmax, volume_shape s,
+                                        int v, int f, bool rician, double noise_start = 0) {
   filtered out{std::vector<double>(s.count(), 0.0), std::vector<double>(s.count(), 0.0),
                std::vector<double>(s.count(), noise_start)};
   const int side = 2 * f + 1;

@@ -20,6 +20,7 @@
 #include "denoise_common/slab_workers.h"
 #include "tests/voldenoise_local/voldenoise_local_reference.h"
 #include "voxbox/denoise.h"
+#include "tests/denoise_common/whole_volume_slabs.h"
 
 using namespace voxbox::detail;  // the internals under test
 
@@ -85,7 +86,7 @@ const similarity_row similarity_rows[] = {
 TEST(voldenoise_local_candidate_similar, grouping_and_bounds) {
   for (const similarity_row &r : similarity_rows)
     EXPECT_EQ(voldenoise_local_candidate_similar(r.value_n, r.mean_c, r.mean_n, r.variance_c,
-                                         r.variance_n, r.vmax),
+                                                 r.variance_n, r.vmax),
               r.similar)
         << r.value_n << " " << r.mean_c << " " << r.mean_n << " " << r.variance_c << " "
         << r.variance_n << " " << r.vmax;
@@ -114,7 +115,7 @@ TEST(similar_row, each_candidate_as_the_single_test_for_every_row_length) {
         similar_row(value.data(), mean.data(), variance.data(), len, centre, got);
         for (int32_t q = 0; q < len; ++q)
           EXPECT_EQ(got[q], voldenoise_local_candidate_similar(value[q], c.mean_c, mean[q], c.variance_c,
-                                                       variance[q], c.vmax))
+                                                               variance[q], c.vmax))
               << "row " << first << " len " << len << " q " << q << (plain ? " plain" : "");
       }
     }
@@ -271,7 +272,7 @@ std::vector<double> library_denoise(const std::vector<double> &vol, volume_shape
   std::vector<double> out(s.count());
   if (noise) noise->assign(s.count(), -1.0);  // so that a voxel left unwritten shows
   voldenoise_local_serve({vol.data(), s.nx, s.ny, s.nz}, {v, f, rician}, out.data(),
-                   noise ? noise->data() : nullptr, run);
+                         noise ? noise->data() : nullptr, run);
   return out;
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "protocol/arg_rules.h"
+#include "lib/eigpairfield/eigpairfield_protocol.h"
+#include "lib/protocol/arg_rules.h"
 
 namespace voxbox {
 

@@ -3,7 +3,8 @@
 // grid is built last.
 #include <limits>
 
-#include "protocol/arg_rules.h"
+#include "lib/patch/patch_protocol.h"
+#include "lib/protocol/arg_rules.h"
 
 namespace voxbox {
 

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "protocol/arg_rules.h"
+#include "lib/protocol/arg_rules.h"
+#include "lib/voldenoise/voldenoise_protocol.h"
+#include "lib/voldenoise_local/voldenoise_local_protocol.h"
 
 namespace voxbox {
 

@@ -2,7 +2,8 @@
 // the two radii.
 #include <cstdint>
 
-#include "protocol/arg_rules.h"
+#include "lib/protocol/arg_rules.h"
+#include "lib/windowsum/windowsum_protocol.h"
 
 namespace voxbox {
 
