@@ -29,9 +29,12 @@ struct voldenoise_local_params {
 };
 
 // out: nx x ny x nz, every voxel written; must not overlap the volume. An
-// empty volume writes nothing. Work memory besides the output: about 4.5
-// volumes for voldenoise, 5.5 for voldenoise_local (std::bad_alloc when it
-// cannot be had). The slices are cut into up to eight slabs, filtered on the
+// empty volume writes nothing. Work memory besides the output: two
+// statistics maps and the slabs' block estimates and cover counts, about
+// 2 + 2 (nz + 8 (2f - 1)) / nz volumes (4.25 for nz = 64, f = 1);
+// voldenoise_local with the Rician switch on adds a quarter volume of
+// per-centre strengths and the noise map (5.5). std::bad_alloc when it
+// cannot be had. The slices are cut into up to eight slabs, filtered on the
 // machine's cores (the largest first) into windows of their own and merged in
 // a fixed order, so the bits do not depend on the scheduling; two calls may
 // run at once. The control (voxbox/control.h) may
