@@ -8,10 +8,11 @@ import pytest
 
 import voxbox
 from conftest import ROOT
-from voxbox import _denoise, _eigpair, _noise, _patch, _series, _smooth
+from voxbox import _eigpair, _patch, _smooth
+from voxbox._denoise import noise, series, wrappers
 
 
-@pytest.mark.parametrize("module", [_patch, _smooth, _eigpair, _denoise, _noise, _series], ids=lambda m: m.__name__)
+@pytest.mark.parametrize("module", [_patch, _smooth, _eigpair, wrappers, noise, series], ids=lambda m: m.__name__)
 def test_docstring_examples(module):
     result = doctest.testmod(module, optionflags=doctest.NORMALIZE_WHITESPACE)
     assert result.attempted > 0 and result.failed == 0
