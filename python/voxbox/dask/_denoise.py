@@ -20,18 +20,6 @@ from .._denoise.regions import (bounding_box, check_mask, keep_inside, largest_v
 from . import _plan
 from ._lazy import as_float64, check
 
-_MEMORY = """
-    Memory per task: the region of a chunk is the chunk and the halo around
-    it, R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and
-    the halo h (clipped at the volume's faces); a task holds about {regions}
-    such regions of 8-byte doubles (the region, its statistics maps, the
-    accumulators{extra}) besides its chunk of results. The halo h is
-    {halo}. Chunks thinner than h (but the last of an axis) are merged
-    with their neighbours first (a :class:`voxbox.dask.ChunkingWarning`
-    says so), and chunks whose region would hold 2^31 voxels or more are
-    split, so volumes of any voxel count are served (each extent below
-    2^31 - 1024)."""
-
 
 def _volume_max(x: da.Array):
     """The volume's largest value as the library takes it (see largest_value), lazily."""
@@ -224,16 +212,9 @@ def _denoised(routine: str, volume, p: dict, mask, noise: bool = False):
     return (out, da.zeros_like(out)) if noise else out
 
 
-def _documented(text: str):
-    """Gives the function its docstring, which is built from shared parts (a docstring must be
-    one literal)."""
-    def document(function):
-        function.__doc__ = text
-        return function
-    return document
-
-
-@_documented(""":func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
+def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
+               rician=False, *, mask=None) -> da.Array:
+    """:func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, in the volume's
     chunks (or those it was rechunked to, see below), whatever the volume's
@@ -251,21 +232,30 @@ def _documented(text: str):
     does, with its bits: the mask's bounding box is computed first (the mask
     is read once), chunks outside it are the input's, and the others compute
     only their part of the box.
-""" + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
+
+    Memory per task: the region of a chunk is the chunk and the halo around it,
+    R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and the
+    halo h (clipped at the volume's faces); a task holds about 6 such regions
+    of 8-byte doubles (the region, its statistics maps, the accumulators)
+    besides its chunk of results. The halo h is v + f + max(f, 1). Chunks
+    thinner than h (but the last of an axis) are merged with their neighbours
+    first (a :class:`voxbox.dask.ChunkingWarning` says so), and chunks whose
+    region would hold 2^31 voxels or more are split, so volumes of any voxel
+    count are served (each extent below 2^31 - 1024).
 
     Raises :class:`voxbox.VoxboxError` with the in-memory call's identifiers
     before the graph is built; ``voldenoise:unknownChunkSizes`` for chunks
     of unknown size (call ``compute_chunk_sizes()`` first), and
     ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
     voxels, ``voldenoise:maskMismatch`` for a mask of another shape.
-    """)
-def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
-               rician=False, *, mask=None) -> da.Array:
+    """
     p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
     return _denoised("voldenoise", volume, p, mask)
 
 
-@_documented(""":func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
+def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
+                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+    """:func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
     does; with ``noise_map=True`` (the Rician switch on only), the tuple
@@ -280,15 +270,22 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     switch on, each voxel's noise bias comes from the noise map written by
     the centres up to f + 5 voxels away (last writer in the whole call's
     order) and smoothed over 11 voxels along each axis, so the halo grows by 5.
-""" + _MEMORY.format(regions="8", extra=", and with the switch on the noise map and its "
-                     "smoothing", halo="v + 2f + 1, and v + 2f + 6 with the Rician switch") + """
+
+    Memory per task: the region of a chunk is the chunk and the halo around it,
+    R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and the
+    halo h (clipped at the volume's faces); a task holds about 8 such regions
+    of 8-byte doubles (the region, its statistics maps, the accumulators, and
+    with the switch on the noise map and its smoothing) besides its chunk of
+    results. The halo h is v + 2f + 1, and v + 2f + 6 with the Rician switch.
+    Chunks thinner than h (but the last of an axis) are merged with their
+    neighbours first (a :class:`voxbox.dask.ChunkingWarning` says so), and
+    chunks whose region would hold 2^31 voxels or more are split, so volumes of
+    any voxel count are served (each extent below 2^31 - 1024).
 
     Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does, and
     ``voldenoise_local:noiseMapNeedsRician`` for ``noise_map`` with the
     switch off.
-    """)
-def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
-                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+    """
     noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
     p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map)
     return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)
