@@ -40,7 +40,7 @@ with atheris.instrument_imports():
     import numpy as np
 
     from voxbox import VoxboxError, cli
-    from voxbox._cli_common import Refused
+    from voxbox.cli._common import Refused
 
     if MODE == "run":
         import nibabel as nib

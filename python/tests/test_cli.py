@@ -208,7 +208,7 @@ def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
 def test_progress_off_a_terminal_in_lines(after, shares, shown):
     import io
 
-    from voxbox._cli_progress import LineProgress
+    from voxbox.cli._progress import LineProgress
 
     out = io.StringIO()
     bar = LineProgress("voldenoise", after=after, out=out)
@@ -224,7 +224,7 @@ def test_progress_off_a_terminal_in_lines(after, shares, shown):
 def test_progress_on_a_terminal_shows_the_time_left(terminal, quiet, kind):
     import io
 
-    from voxbox._cli_progress import progress
+    from voxbox.cli._progress import progress
 
     if kind == "TerminalBar":
         pytest.importorskip("tqdm")

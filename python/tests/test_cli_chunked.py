@@ -1,4 +1,4 @@
-"""The command line's chunked runs (voxbox._cli_chunked): what they check before the first
+"""The command line's chunked runs (voxbox.cli._chunked): what they check before the first
 chunk, and how they stop."""
 
 import argparse
@@ -88,7 +88,7 @@ def test_the_gaussian_local_noise_map_is_refused_chunk_by_chunk(folder):
 
 
 def test_images_too_large_for_a_file_become_zarr_stores_and_are_checked_again(tmp_path):
-    from voxbox._cli_chunked_outputs import LARGE_OUTPUT, Planned, plan
+    from voxbox.cli._chunked_outputs import LARGE_OUTPUT, Planned, plan
 
     def options(**names):
         return argparse.Namespace(**{"input": str(tmp_path / "in.nii"), "output": str(tmp_path / "a.nii"),

@@ -221,11 +221,12 @@ def test_a_failed_publish_keeps_what_was_there(folder, monkeypatch, capsys, link
     # A name taken by a non-empty folder after the checks: the output put in place before it is
     # put back, the old OUT and sidecar kept, no temporary left.
     from voxbox import cli
+    from voxbox.cli import _run
 
     monkeypatch.chdir(folder)
     (folder / "out.nii").write_bytes(b"old output")
     (folder / "out.json").write_text('{"old": true}\n')
-    run = cli.denoise_in_memory
+    run = _run.denoise_in_memory
 
     def then_taken(*args, **kwargs):
         found = run(*args, **kwargs)
@@ -233,7 +234,7 @@ def test_a_failed_publish_keeps_what_was_there(folder, monkeypatch, capsys, link
         os.makedirs(os.path.join(taken, "thesis"))
         return found
 
-    monkeypatch.setattr(cli, "denoise_in_memory", then_taken)
+    monkeypatch.setattr(_run, "denoise_in_memory", then_taken)
     if not links:
         monkeypatch.setattr(os, "link", lambda *a, **k: (_ for _ in ()).throw(PermissionError(1, "no")))
     (folder / "res.nii").write_bytes(b"old residual")
@@ -370,7 +371,7 @@ def _status_page(client):
 @pytest.mark.slow
 @pytest.mark.parametrize("dashboard", [False, True], ids=["plain", "dashboard"])
 def test_the_local_cluster_listens_on_loopback_only(capsys, dashboard):
-    from voxbox._cli_cluster import scheduler
+    from voxbox.cli._cluster import scheduler
 
     if dashboard:
         pytest.importorskip("bokeh")

@@ -47,15 +47,6 @@ def same(lazy, eager):
     return np.array_equal(bits(np.asarray(lazy)), bits(eager))
 
 
-@pytest.mark.parametrize("module", [voxbox, vd], ids=["voxbox", "voxbox.dask"])
-def test_every_public_callable_has_a_docstring(module):
-    # Its own: a class's is not inherited into __doc__, and a function's docstring must be a
-    # literal or be given (the API pages show nothing otherwise).
-    public = [n for n in dir(module) if not n.startswith("_") and callable(getattr(module, n))]
-    assert set(module.__all__) <= set(public)
-    assert [n for n in public if not (getattr(module, n).__doc__ or "").strip()] == []
-
-
 # ---- windowsum and eigpairfield ------------------------------------------------------------
 
 @pytest.mark.parametrize("chunks", [(1, 1), (5, 7), (23, 1), (1, 17), (23, 17), (9, 4)])

@@ -8,10 +8,11 @@ import pytest
 
 import voxbox
 from conftest import ROOT
-from voxbox import _denoise, _eigpair, _noise, _patch, _series, _smooth
+from voxbox import _eigpair, _patch, _smooth
+from voxbox._denoise import noise, series, wrappers
 
 
-@pytest.mark.parametrize("module", [_patch, _smooth, _eigpair, _denoise, _noise, _series], ids=lambda m: m.__name__)
+@pytest.mark.parametrize("module", [_patch, _smooth, _eigpair, wrappers, noise, series], ids=lambda m: m.__name__)
 def test_docstring_examples(module):
     result = doctest.testmod(module, optionflags=doctest.NORMALIZE_WHITESPACE)
     assert result.attempted > 0 and result.failed == 0
@@ -25,6 +26,19 @@ def test_every_function_documented_and_annotated():
         for section in ("Parameters", "Returns", "Raises", "Notes", "Examples"):
             assert section in f.__doc__, (name, section)
         assert "return" in f.__annotations__, name
+
+
+@pytest.mark.parametrize("name, page", [("voxbox", "python"), ("voxbox.dask", "dask")])
+def test_every_public_callable_has_a_docstring_its_api_page_shows(name, page):
+    # Its own: a class's is not inherited into __doc__, and a function's docstring must be a
+    # literal (a string built from parts is none): the API pages show nothing otherwise.
+    module = pytest.importorskip(name)  # voxbox.dask needs dask
+    public = [n for n in dir(module) if not n.startswith("_") and callable(getattr(module, n))]
+    assert set(module.__all__) <= set(public)
+    assert [n for n in public if not (getattr(module, n).__doc__ or "").strip()] == []
+    text = (ROOT / "docs" / "api" / f"{page}.rst").read_text()
+    shown = set(re.findall(r"^\.\. auto(?:function|exception|class):: ([\w.]+)$", text, re.M))
+    assert sorted({f"{name}.{n}" for n in module.__all__} - shown) == []
 
 
 def markdown_blocks(text):

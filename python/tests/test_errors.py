@@ -1,6 +1,7 @@
 """Every identifier a call from Python can draw, with Octave's message.
 
-The expected messages are read from the help files' "Errors:" sections, and
+The expected messages are read from the help files' "Errors:" sections, with
+the refusals only the Python host makes (voxbox._errors.HOST_MESSAGES), and
 for the routines written in Python from their table (voxbox._errors).
 tooManyOutputs cannot be drawn from Python: the binding always asks for
 exactly the outputs it returns; nor can invalidNumberOfInputs: an argument
@@ -15,7 +16,7 @@ import pytest
 import voxbox
 from conftest import ROOT
 from huge import zeros_unbacked
-from voxbox._errors import PYTHON_MESSAGES, message_table
+from voxbox._errors import HOST_MESSAGES, PYTHON_MESSAGES, message_table
 
 X = np.arange(25.0).reshape(5, 5)
 V = np.full((6, 5, 4), 10.0)
@@ -193,10 +194,11 @@ def help_errors(routine):
 
 
 def documented_errors(routine):
-    """identifier -> message: of the help file, or for a routine written in Python of its table."""
+    """identifier -> message: of the help file and the Python host's own, or for a routine
+    written in Python of its table."""
     if routine in PYTHON_MESSAGES:
         return {f"{routine}:{reason}": message for reason, message in message_table(routine)}
-    return help_errors(routine)
+    return {**help_errors(routine), **{f"{routine}:{reason}": m for reason, m in HOST_MESSAGES.get(routine, ())}}
 
 
 ROUTINES = [name for name in voxbox.__all__ if not isinstance(getattr(voxbox, name), type)]
@@ -232,6 +234,16 @@ def _reachable(routine):
 def test_every_documented_identifier_is_drawn(routine):
     drawn = {f"{r}:{why}" for r, why, _, _ in map(_values, CASES) if r == routine} | set(MEMORY_CASES)
     assert _reachable(routine) <= drawn
+
+
+@pytest.mark.parametrize("routine", [r for r in ROUTINES if r not in PYTHON_MESSAGES])
+def test_table_is_the_help_files_with_the_python_hosts_own(routine):
+    # The table the error page shows: the library's refusals in the order of the help file,
+    # and this host's own after the routine's checks, before outOfMemory and interrupted.
+    table = [reason for reason, _ in message_table(routine)]
+    library = [identifier.partition(":")[2] for identifier in help_errors(routine)]
+    at = library.index("outOfMemory")
+    assert table == library[:at] + [reason for reason, _ in HOST_MESSAGES.get(routine, ())] + library[at:]
 
 
 @pytest.mark.parametrize("routine", ROUTINES)

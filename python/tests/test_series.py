@@ -78,7 +78,7 @@ def _threads_with_room(room):
 
 @pytest.mark.parametrize("room", [0, 1])
 def test_volumes_go_to_the_threads_that_start(rng, monkeypatch, room):
-    from voxbox import _series
+    from voxbox._denoise import series as _series
 
     series = 100 + 8 * rng.standard_normal((10, 10, 6, 4))
     monkeypatch.setattr(_series, "Thread", _threads_with_room(room))

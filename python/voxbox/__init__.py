@@ -24,10 +24,8 @@ try:
     from . import _core
     from ._core import build_info  # the library build this package runs, for bug reports
     from ._errors import VoxboxError, VoxboxMemoryError
-    from ._denoise import voldenoise, voldenoise_local
+    from ._denoise import denoise_series, estimate_noise, voldenoise, voldenoise_local
     from ._eigpair import eigpairfield
-    from ._noise import estimate_noise
-    from ._series import denoise_series
     from ._patch import patchgather, patchscatter, patchtally
     from ._smooth import windowsum
 except KeyboardInterrupt:

@@ -1,9 +1,10 @@
-"""The exceptions a refused call raises, and the messages of the routines written in Python.
+"""The exceptions a refused call raises, and the messages only the Python host has.
 
-The seven routines of the library take their reasons and messages from its one table
-(lib/protocol/messages.cpp, read through the extension). The routines written in Python have
-theirs in PYTHON_MESSAGES below, the one place they are written; :func:`message_table` serves
-both, and the docstrings and tests are held to it.
+The seven routines of the library take their reasons and messages from its one table (the
+routines' <routine>_protocol.h, read through the extension); HOST_MESSAGES below adds the refusals only this host makes in them.
+The routines written in Python have theirs in PYTHON_MESSAGES. Both are written here only;
+:func:`message_table` serves every routine, and the docstrings, tests and the documentation's
+error table are held to it.
 """
 
 from __future__ import annotations
@@ -34,6 +35,21 @@ PYTHON_MESSAGES = {
         ("invalidOutput", "The output must be a writable float64 array of the series' shape."),
         ("outOfMemory", None),
     ),
+}
+
+# The refusals this host adds to the library's routines, which no other host can make: the
+# chunked calls (voxbox.dask) plan chunks before any work, and only the Python calls take a
+# mask. Each routine's come after its own checks, before outOfMemory and interrupted.
+_UNKNOWN_CHUNK_SIZES = ("unknownChunkSizes",
+                        "The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.")
+_HALO_TOO_LARGE = ("haloTooLarge", "The halo of %d voxels leaves no chunking whose regions hold fewer "
+                                   "than 2^31 voxels; use a smaller search radius or block size.")
+_MASK_MISMATCH = ("maskMismatch", "The mask must have the volume's extents.")
+HOST_MESSAGES = {
+    "windowsum": (_UNKNOWN_CHUNK_SIZES,),
+    "eigpairfield": (_UNKNOWN_CHUNK_SIZES,),
+    "voldenoise": (_MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
+    "voldenoise_local": (_MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
 }
 
 
@@ -71,11 +87,14 @@ def make_error(identifier: str, message: str) -> VoxboxError:
 
 def message_table(routine: str) -> List[Tuple[str, str]]:
     """Every (reason, message) a routine can refuse a call with, in the order of its checks:
-    the library's table for its routines, PYTHON_MESSAGES for the routines written in Python."""
+    for the library's routines its table with HOST_MESSAGES' before outOfMemory, for the
+    routines written in Python PYTHON_MESSAGES."""
     from . import _core
 
     if routine not in PYTHON_MESSAGES:
-        return [tuple(entry) for entry in _core.message_table(routine)]
+        table = [tuple(entry) for entry in _core.message_table(routine)]
+        at = [reason for reason, _ in table].index("outOfMemory")
+        return table[:at] + list(HOST_MESSAGES.get(routine, ())) + table[at:]
     shared = dict(_core.message_table("voldenoise"))  # holds every reason the routines share
     return [(reason, shared[reason] if message is None else message)
             for reason, message in PYTHON_MESSAGES[routine]]

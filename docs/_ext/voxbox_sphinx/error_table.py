@@ -1,8 +1,9 @@
 """``.. voxbox-error-table::``: every routine's identifiers and messages, from the library's one table.
 
 Read through the Python package (voxbox._errors.message_table: the library's
-table through the binding, and the routines written in Python), so the page
-shows exactly what a refused call raises, in the order of the checks.
+table through the binding with the Python host's own refusals, and the
+routines written in Python), so the page shows exactly what a refused call
+raises, in the order of the checks.
 """
 
 from docutils import nodes

@@ -15,29 +15,17 @@ from dask.highlevelgraph import HighLevelGraph
 
 from .. import _core
 from .._arguments import keyword_switch, octave_extents
-from .._errors import table_error
+from .._denoise.regions import (bounding_box, check_mask, keep_inside, largest_value, occupied, region_of,
+                                region_parameters)
 from . import _plan
 from ._lazy import as_float64, check
 
-_MEMORY = """
-    Memory per task: the region of a chunk is the chunk and the halo around
-    it, R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and
-    the halo h (clipped at the volume's faces); a task holds about {regions}
-    such regions of 8-byte doubles (the region, its statistics maps, the
-    accumulators{extra}) besides its chunk of results. The halo h is
-    {halo}. Chunks thinner than h (but the last of an axis) are merged
-    with their neighbours first (a :class:`voxbox.dask.ChunkingWarning`
-    says so), and chunks whose region would hold 2^31 voxels or more are
-    split, so volumes of any voxel count are served (each extent below
-    2^31 - 1024)."""
-
 
 def _volume_max(x: da.Array):
-    """The largest voxel value, 0 when none is above 0, NaN skipped: as the library takes it."""
+    """The volume's largest value as the library takes it (see largest_value), lazily."""
 
     def block_max(b):
-        m = np.fmax.reduce(b, axis=None, initial=0.0) if b.size else 0.0
-        return np.full((1, 1, 1), m if m > 0 else 0.0)
+        return np.full((1, 1, 1), largest_value(b))
 
     return x.map_blocks(block_max, chunks=(1, 1, 1), dtype=np.float64).max()
 
@@ -57,8 +45,7 @@ def _span(box_start, box_shape, shape, halo, within):
                                         for (lo, hi), (wlo, whi) in zip(chunk, within)]
     if any(lo >= hi for lo, hi in box):
         return None, None, chunk
-    region = [_plan.region_bounds(lo, hi, n, halo, even)
-              for (lo, hi), n, even in zip(box, shape, (True, True, False))]
+    region = region_of(box, shape, halo)
     if within is None:
         return box, region, region
     return box, region, [(min(a, c), max(b, d)) for (a, b), (c, d) in zip(region, chunk)]
@@ -174,15 +161,9 @@ def _region_task(plan: _Region, parts, inside, *extra):
         return call(values, *plan.call, *extra)
     result = call(np.asfortranarray(values[_cut(plan.inner)]), *plan.call, *extra)
     out = values[_cut(plan.chunk)].copy(order="F")
-    where = _cut(plan.where)
-    if not plan.noise:
-        np.copyto(out[where], result, where=inside[where])
-        return out
-    result, noise_result = result
-    np.copyto(out[where], result, where=inside[where])
-    noise = np.zeros(out.shape, order="F")
-    np.copyto(noise[where], noise_result, where=inside[where])
-    return out, noise
+    noise = np.zeros(out.shape, order="F") if plan.noise else None
+    keep_inside(result, out, noise, _cut(plan.where), inside)
+    return out if noise is None else (out, noise)
 
 
 def _prepare(routine: str, volume, p: dict):
@@ -209,21 +190,14 @@ def _within(routine: str, volume: da.Array, x: da.Array, mask):
     if mask is None:
         return None, None
     inside = da.asarray(mask)
-    if inside.shape != volume.shape:
-        raise table_error(routine, "maskMismatch")
+    check_mask(routine, inside.shape, volume.shape)
     inside = (inside != 0).reshape(x.shape).rechunk(x.chunks)
-    along = [inside.any(axis=tuple(a for a in range(3) if a != axis)) for axis in range(3)]
-    box = []
-    for hits in dask.compute(*along):
-        found = np.flatnonzero(hits)
-        if found.size == 0:
-            return inside, None
-        box.append((int(found[0]), int(found[-1]) + 1))
-    return inside, box
+    return inside, bounding_box(dask.compute(*occupied(inside)))
 
 
-def _denoised(routine: str, volume, p: dict, mask, *extra, noise: bool = False):
-    """The routine's lazy result; with noise, the tuple of that and its noise map."""
+def _denoised(routine: str, volume, p: dict, mask, noise: bool = False):
+    """The routine's lazy result for the checked parameters p; with noise, the tuple of that
+    and its noise map."""
     volume, x, halo = _prepare(routine, volume, p)
     inside, within = (None, None) if 0 in x.shape else _within(routine, volume, x, mask)
     if 0 in x.shape:
@@ -231,23 +205,16 @@ def _denoised(routine: str, volume, p: dict, mask, *extra, noise: bool = False):
     elif inside is not None and within is None:  # a mask of zeros: the input
         out = _finish(volume, x)
     else:
-        if routine == "voldenoise_local":
-            extra += (_volume_max(x),)
-        served = _serve(routine, x, halo, inside, within, *extra, noise=noise)
+        maximum = _volume_max(x) if routine == "voldenoise_local" else None
+        served = _serve(routine, x, halo, inside, within, *region_parameters(routine, p, maximum),
+                        noise=noise)
         return tuple(_finish(volume, s) for s in served) if noise else _finish(volume, served)
     return (out, da.zeros_like(out)) if noise else out
 
 
-def _documented(text: str):
-    """Gives the function its docstring, which is built from shared parts (a docstring must be
-    one literal)."""
-    def document(function):
-        function.__doc__ = text
-        return function
-    return document
-
-
-@_documented(""":func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
+def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
+               rician=False, *, mask=None) -> da.Array:
+    """:func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, in the volume's
     chunks (or those it was rechunked to, see below), whatever the volume's
@@ -265,22 +232,30 @@ def _documented(text: str):
     does, with its bits: the mask's bounding box is computed first (the mask
     is read once), chunks outside it are the input's, and the others compute
     only their part of the box.
-""" + _MEMORY.format(regions="6", extra="", halo="v + f + max(f, 1)") + """
+
+    Memory per task: the region of a chunk is the chunk and the halo around it,
+    R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and the
+    halo h (clipped at the volume's faces); a task holds about 6 such regions
+    of 8-byte doubles (the region, its statistics maps, the accumulators)
+    besides its chunk of results. The halo h is v + f + max(f, 1). Chunks
+    thinner than h (but the last of an axis) are merged with their neighbours
+    first (a :class:`voxbox.dask.ChunkingWarning` says so), and chunks whose
+    region would hold 2^31 voxels or more are split, so volumes of any voxel
+    count are served (each extent below 2^31 - 1024).
 
     Raises :class:`voxbox.VoxboxError` with the in-memory call's identifiers
     before the graph is built; ``voldenoise:unknownChunkSizes`` for chunks
     of unknown size (call ``compute_chunk_sizes()`` first), and
     ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
     voxels, ``voldenoise:maskMismatch`` for a mask of another shape.
-    """)
-def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
-               rician=False, *, mask=None) -> da.Array:
+    """
     p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
-    return _denoised("voldenoise", volume, p, mask, p["search_radius"], p["block_radius"],
-                     p["sigma"], p["rician"])
+    return _denoised("voldenoise", volume, p, mask)
 
 
-@_documented(""":func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
+def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
+                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+    """:func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
     does; with ``noise_map=True`` (the Rician switch on only), the tuple
@@ -295,16 +270,22 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     switch on, each voxel's noise bias comes from the noise map written by
     the centres up to f + 5 voxels away (last writer in the whole call's
     order) and smoothed over 11 voxels along each axis, so the halo grows by 5.
-""" + _MEMORY.format(regions="8", extra=", and with the switch on the noise map and its "
-                     "smoothing", halo="v + 2f + 1, and v + 2f + 6 with the Rician switch") + """
+
+    Memory per task: the region of a chunk is the chunk and the halo around it,
+    R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and the
+    halo h (clipped at the volume's faces); a task holds about 8 such regions
+    of 8-byte doubles (the region, its statistics maps, the accumulators, and
+    with the switch on the noise map and its smoothing) besides its chunk of
+    results. The halo h is v + 2f + 1, and v + 2f + 6 with the Rician switch.
+    Chunks thinner than h (but the last of an axis) are merged with their
+    neighbours first (a :class:`voxbox.dask.ChunkingWarning` says so), and
+    chunks whose region would hold 2^31 voxels or more are split, so volumes of
+    any voxel count are served (each extent below 2^31 - 1024).
 
     Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does, and
     ``voldenoise_local:noiseMapNeedsRician`` for ``noise_map`` with the
     switch off.
-    """)
-def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
-                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+    """
     noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
     p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map)
-    return _denoised("voldenoise_local", volume, p, mask, p["search_radius"], p["block_radius"],
-                     p["rician"], noise=noise_map)
+    return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)

@@ -17,7 +17,7 @@ import warnings
 from typing import List, Sequence, Tuple
 
 from .._errors import table_error
-from .._masked import region_bounds
+from .._denoise.regions import EVEN_ORIGIN, region_bounds
 
 # A region handed to the library holds fewer voxels than this. Tests lower it.
 REGION_VOXEL_LIMIT = 2 ** 31
@@ -68,10 +68,8 @@ def plan_chunks(routine: str, chunks: Sequence[Sequence[int]], shape: Sequence[i
             f"neighbours (chunks now {tuple(max(p) if p else 0 for p in plan)} at most); chunks "
             f"of at least {halo} voxels (but the last of an axis) are kept as they are.",
             ChunkingWarning, stacklevel=5)
-    even = (True, True, False)
-
     def regions() -> int:
-        return math.prod(_region_extent(p, n, halo, e) for p, n, e in zip(plan, shape, even))
+        return math.prod(_region_extent(p, n, halo, e) for p, n, e in zip(plan, shape, EVEN_ORIGIN))
 
     while regions() >= limit:
         # Halve the longest chunks of the axis whose regions are the widest, never below the

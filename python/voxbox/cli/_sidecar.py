@@ -14,7 +14,7 @@ undecodable bytes as \\xNN, so that the file is always valid JSON text.
 
 A sidecar's temporary file is made before any work, so that a sidecar that
 cannot be written is refused first; it is filled after the run and put in
-place with the outputs (voxbox._cli_publish).
+place with the outputs (voxbox.cli._publish).
 """
 
 from __future__ import annotations
@@ -28,9 +28,9 @@ import stat
 import sys
 from typing import List
 
-from . import __version__
-from ._cli_common import OUTPUT_SUFFIXES, ZARR_SUFFIX, Refused, reason, routine
-from ._cli_publish import Outputs
+from .. import __version__
+from ._common import OUTPUT_SUFFIXES, ZARR_SUFFIX, Refused, reason, routine
+from ._publish import Outputs
 
 # The suffixes of the formats nibabel reads whose files BIDS names sidecars for.
 _IMAGE_SUFFIXES = OUTPUT_SUFFIXES + (".img.gz", ".hdr.gz", ".img", ".hdr", ZARR_SUFFIX)

@@ -5,7 +5,7 @@ assembled in memory and written whole; a Zarr store is written chunk by
 chunk. An image file of 2^31 voxels or more is written as a Zarr store of
 its name with .zarr instead (the summary says so). All are computed in one
 run of the graph, so that every chunk is denoised once, and staged in the
-run's outputs (voxbox._cli_publish), which puts them in place together.
+run's outputs (voxbox.cli._publish), which puts them in place together.
 
 The maps hold what the in-memory run's hold, to the bit: the residual is the
 input (as float64) minus the result; the noise map of --method blockwise is
@@ -20,10 +20,10 @@ from typing import Dict, List, NamedTuple
 
 import numpy as np
 
-from ._cli_common import ZARR_SUFFIX, image_suffix, is_zarr, routine
-from ._cli_nifti import NiftiOutput
-from ._cli_options import check_dtype, maps, per_voxel_noise
-from ._cli_paths import Named, check_collisions, check_output
+from ._common import ZARR_SUFFIX, image_suffix, is_zarr, routine
+from ._nifti import NiftiOutput
+from ._options import check_dtype, maps, per_voxel_noise
+from ._paths import Named, check_collisions, check_output
 
 LARGE_OUTPUT = 2 ** 31  # voxels; an image file of this many or more is written as Zarr
 

@@ -1,7 +1,7 @@
 """What the command line may read and what it may replace.
 
 An output is written under a temporary name beside it and put in place only
-when complete (voxbox._cli_publish). OUT may replace only what a run could
+when complete (voxbox.cli._publish). OUT may replace only what a run could
 have written: an image file, or a folder holding one plain Zarr array (its
 metadata and chunk entries, nothing else). Anything else at OUT, and any
 output that would be a file the run reads (the input, the mask, their
@@ -17,7 +17,7 @@ import stat
 import tempfile
 from typing import NamedTuple, Sequence
 
-from ._cli_common import Refused, is_zarr
+from ._common import Refused, is_zarr
 
 _ZARR_METADATA = {"zarr.json", ".zarray", ".zattrs"}
 _CHUNK_KEY = re.compile(r"(c|\d+)([./]\d+)*")  # Zarr's chunk keys, version 2 and 3

@@ -7,32 +7,15 @@ outside the mask keep the input's values.
 
 from __future__ import annotations
 
-from typing import Callable, Optional, Sequence, Tuple
+from typing import Callable, Optional, Sequence
 
 import numpy as np
 
-from . import _core
-from ._arguments import describe, given, octave_extents
-from ._errors import memory_refused, table_error
-
-def region_bounds(start: int, stop: int, extent: int, halo: int, even: bool) -> Tuple[int, int]:
-    """The region's first and one-past-last voxel along an axis for the box start .. stop - 1
-    (the x and y origin moved down to even, where the block centres lie)."""
-    lo = max(0, start - halo)
-    if even:
-        lo -= lo & 1
-    return lo, min(extent, stop + halo)
-
-
-def _box(inside: np.ndarray) -> Optional[Tuple[Tuple[int, int], ...]]:
-    """The first and one-past-last index of the nonzero voxels along each axis; None if none."""
-    bounds = []
-    for axis in range(inside.ndim):
-        along = np.flatnonzero(inside.any(axis=tuple(a for a in range(inside.ndim) if a != axis)))
-        if along.size == 0:
-            return None
-        bounds.append((int(along[0]), int(along[-1]) + 1))
-    return tuple(bounds)
+from .. import _core
+from .._arguments import describe, given, octave_extents
+from .._errors import memory_refused, table_error
+from .regions import (bounding_box, check_mask, keep_inside, largest_value, occupied, region_of,
+                      region_parameters)
 
 
 def denoise_masked(routine: str, values: Sequence, mask,
@@ -47,14 +30,13 @@ def denoise_masked(routine: str, values: Sequence, mask,
         if x.size >= 2 ** 31:  # the in-memory call's own bound
             raise table_error(routine, "volumeTooLarge")
         inside = np.asarray(mask)
-        if inside.shape != volume.shape:
-            raise table_error(routine, "maskMismatch")
+        check_mask(routine, inside.shape, volume.shape)
         extents = (tuple(octave_extents(x.shape)) + (1,))[:3]
         x = x.reshape(extents, order="F")
         inside = (inside != 0).reshape(extents, order="F")
         out = x.copy(order="F")
         noise = np.zeros(extents, order="F") if noise_map else None
-        box = _box(inside)
+        box = bounding_box(occupied(inside))
         if box is None:
             if progress is not None:
                 progress(1.0)
@@ -68,19 +50,12 @@ def denoise_masked(routine: str, values: Sequence, mask,
 def _fill(routine, p, x, inside, out, noise, box, progress) -> None:
     """out (and noise, unless None) get the routine's results on the mask's voxels."""
     halo = _core.denoise_halo(routine, p["search_radius"], p["block_radius"], p["rician"])
-    if routine == "voldenoise":
-        extra = (p["search_radius"], p["block_radius"], p["sigma"], p["rician"])
-    else:  # the whole volume's largest value, NaN skipped, 0 when none is above 0
-        extra = (p["search_radius"], p["block_radius"], p["rician"],
-                 float(np.fmax.reduce(x, axis=None, initial=0.0)))
-    bounds = [region_bounds(lo, hi, n, halo, even) for (lo, hi), n, even in zip(box, x.shape, (True, True, False))]
+    bounds = region_of(box, x.shape, halo)
+    maximum = largest_value(x) if routine == "voldenoise_local" else None  # of the whole volume
     region = np.asfortranarray(x[tuple(slice(lo, hi) for lo, hi in bounds)])
     result = getattr(_core, routine + "_region")(
         region, tuple(lo for lo, _ in bounds), x.shape,
-        tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *extra, progress,
+        tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box),
+        *region_parameters(routine, p, maximum), progress,
         **({} if noise is None else {"noise_map": True}))
-    where = tuple(slice(lo, hi) for lo, hi in box)
-    if noise is not None:
-        result, noise_result = result
-        np.copyto(noise[where], noise_result, where=inside[where])
-    np.copyto(out[where], result, where=inside[where])
+    keep_inside(result, out, noise, tuple(slice(lo, hi) for lo, hi in box), inside)

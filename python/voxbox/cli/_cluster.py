@@ -19,7 +19,7 @@ import signal
 import sys
 from typing import Optional
 
-from ._cli_common import Refused, reason
+from ._common import Refused, reason
 
 LOOPBACK = "127.0.0.1"
 CONNECT_TIMEOUT = "5s"
@@ -67,7 +67,7 @@ def _silence() -> None:
 def _cluster_spec(distributed, workers: int, dashboard: bool) -> dict:
     """LocalCluster's cluster of single-threaded worker processes on the loopback address, of
     the nodes that serve no HTTP without a dashboard."""
-    from ._cli_cluster_nodes import QuietScheduler, QuietWorker
+    from ._cluster_nodes import QuietScheduler, QuietWorker
 
     common = dict(host=LOOPBACK, protocol="tcp://", security=distributed.Security())
     scheduler = {"cls": QuietScheduler,

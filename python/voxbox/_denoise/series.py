@@ -9,9 +9,10 @@ from typing import Callable, List, Optional
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _core, _denoise
-from ._arguments import missing
-from ._errors import memory_refused, table_error
+from .. import _core
+from .._arguments import missing
+from .._errors import memory_refused, table_error
+from .wrappers import voldenoise, voldenoise_local
 
 
 def _whole(value) -> bool:
@@ -215,11 +216,9 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
             volume = np.asfortranarray(x[where], dtype=np.float64)
             with scope:
                 if method == "blockwise":
-                    result = _denoise.voldenoise(volume, search_radius, block_radius, sigma[k], rician,
-                                                 mask=mask)
+                    result = voldenoise(volume, search_radius, block_radius, sigma[k], rician, mask=mask)
                 else:
-                    result = _denoise.voldenoise_local(volume, search_radius, block_radius, rician,
-                                                       mask=mask)
+                    result = voldenoise_local(volume, search_radius, block_radius, rician, mask=mask)
             out[where] = result
 
         _each_volume(x.shape[axis], threads, one, scope, progress)

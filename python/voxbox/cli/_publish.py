@@ -18,8 +18,8 @@ import stat
 import time
 from typing import List, Optional, Tuple
 
-from ._cli_common import Refused
-from ._cli_paths import is_plain_zarr_array, temporary_name
+from ._common import Refused
+from ._paths import is_plain_zarr_array, temporary_name
 
 
 def _remove(path: str) -> None:

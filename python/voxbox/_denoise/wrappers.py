@@ -7,9 +7,9 @@ from typing import Callable, Optional, Tuple, Union
 import numpy as np
 from numpy.typing import ArrayLike
 
-from . import _core
-from ._arguments import keyword_switch, python_values
-from ._masked import denoise_masked
+from .. import _core
+from .._arguments import keyword_switch, python_values
+from .masked import denoise_masked
 
 
 def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,

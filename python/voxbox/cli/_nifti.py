@@ -17,9 +17,9 @@ from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
-from ._cli_common import MGH_SUFFIXES, Refused, image_suffix, reason
-from ._cli_paths import check_input
-from ._cli_publish import Outputs
+from ._common import MGH_SUFFIXES, Refused, image_suffix, reason
+from ._paths import check_input
+from ._publish import Outputs
 
 # Deflate never compresses by more than about 1032 to 1, so a .gz file this many times
 # smaller than the data its header declares cannot hold that data.

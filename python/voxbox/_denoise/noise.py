@@ -7,8 +7,8 @@ import math
 import numpy as np
 from numpy.typing import ArrayLike
 
-from ._arguments import is_bool, missing
-from ._errors import memory_refused, table_error
+from .._arguments import is_bool, missing
+from .._errors import memory_refused, table_error
 
 _MAD_TO_SIGMA = 1 / 0.6744897501960817  # the median of |N(0, 1)| is 0.6745
 _RAYLEIGH_MEDIAN = np.sqrt(2 * np.log(2))  # the median of a Rayleigh variable of scale 1

@@ -16,12 +16,11 @@ from typing import Optional, Tuple
 
 import numpy as np
 
-from . import _denoise
-from ._cli_common import Refused, denoiser, routine
-from ._cli_nifti import NiftiOutput, read_data, read_mask, volume_shape
-from ._cli_options import maps, per_voxel_noise
-from ._noise import estimate_noise
-from ._series import denoise_series
+from .. import _denoise
+from .._denoise import denoise_series, estimate_noise
+from ._common import Refused, denoiser, routine
+from ._nifti import NiftiOutput, read_data, read_mask, volume_shape
+from ._options import maps, per_voxel_noise
 
 SERIES_THREADS = 2  # volumes at a time; each call also runs on the library's own threads
 

@@ -19,10 +19,10 @@ from typing import Tuple
 
 import numpy as np
 
-from . import _core, _denoise
-from ._arguments import describe
-from ._cli_cluster import check_address, check_dashboard, import_distributed
-from ._cli_common import MGH_SUFFIXES, Refused, image_suffix, is_zarr, routine
+from .. import _core, _denoise
+from .._arguments import describe
+from ._cluster import check_address, check_dashboard, import_distributed
+from ._common import MGH_SUFFIXES, Refused, image_suffix, is_zarr, routine
 
 # The volume as the routine's checks see an empty one: class, complexity, sparsity, extents, data.
 _NO_VOLUME = ("double", False, False, (0, 0), None)

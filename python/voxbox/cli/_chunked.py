@@ -3,7 +3,7 @@
 A run is chunked when --chunks, --workers or --scheduler is given, or when
 the input or an output is a Zarr store. Image input is read chunk by chunk
 from the file (no whole copy in memory); what is written, and how, is
-voxbox._cli_chunked_outputs'. Everything that can be checked is checked
+voxbox.cli._chunked_outputs'. Everything that can be checked is checked
 before the first chunk is computed.
 """
 
@@ -22,14 +22,14 @@ from typing import Optional, Sequence, Tuple
 
 import numpy as np
 
-from . import _core
-from ._cli_cluster import scheduler
-from ._cli_chunked_outputs import also_written, image_files, lazy_images, notes, plan
-from ._cli_common import DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, reason
-from ._cli_nifti import open_nifti, read_mask, volume_shape
-from ._cli_options import parse_chunks, per_voxel_noise
-from ._cli_paths import check_input
-from ._errors import VoxboxError
+from .. import _core
+from .._errors import VoxboxError
+from ._cluster import scheduler
+from ._chunked_outputs import also_written, image_files, lazy_images, notes, plan
+from ._common import DEFAULT_CHUNK, MOST_CHUNKS, ZARR_SUFFIX, Refused, denoiser, is_zarr, reason
+from ._nifti import open_nifti, read_mask, volume_shape
+from ._options import parse_chunks, per_voxel_noise
+from ._paths import check_input
 
 
 def _open_zarr(path: str):
@@ -165,10 +165,10 @@ def _zarr_write(lazy, path: str, affine, dtype: str, outputs):
 
 def denoise_chunked(args: argparse.Namespace, outputs) -> Tuple[str, dict]:
     """The run through voxbox.dask, on the local threads or a dask.distributed cluster, its images
-    staged in outputs (voxbox._cli_publish.Outputs); returns the summary line and what the
+    staged in outputs (voxbox.cli._publish.Outputs); returns the summary line and what the
     sidecars record."""
     try:
-        from . import dask as lazy_voxbox
+        from .. import dask as lazy_voxbox
     except ImportError:
         raise Refused("--chunks, --workers, --scheduler and Zarr need dask "
                       "and zarr: pip install \"voxbox[dask]\"") from None
