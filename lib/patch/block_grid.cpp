@@ -9,15 +9,12 @@ std::size_t detail::patch::position_count(std::size_t n, std::size_t b, std::siz
   const double q = std::ceil(static_cast<double>(n - b) / static_cast<double>(s));
   const double count = q + 1.0 + 0.5;
   // Near the top of the size type the sum rounds past it, where converting
-  // it is undefined; no grid has more positions than that largest value.
+  // it is undefined: the count saturates at the largest value instead, which
+  // the checks refuse as a block count no output can hold.
   constexpr std::size_t largest = std::numeric_limits<std::size_t>::max();
   if (!(count < static_cast<double>(largest))) return largest;
   return static_cast<std::size_t>(count);
 }
-
-}  // namespace voxbox
-
-namespace voxbox {
 
 block_grid make_block_grid(const std::size_t n[3], const std::size_t b[3], const std::size_t s[3]) {
   block_grid g{};

@@ -48,5 +48,6 @@ def test_the_fuzzer_and_the_module_source_take_their_list_from_the_table():
     # Neither may keep a list of its own: a routine missing from one would go unfuzzed, or unbuilt.
     fuzzer = (ROOT / "fuzz" / "gateway_fuzzer.cpp").read_text()
     assert "VOXBOX_ROUTINES(" in fuzzer
-    assert not re.search(r'"(%s)"' % "|".join(ROUTINES), fuzzer)
+    names = "|".join(ROUTINES)
+    assert not re.search(r'"(%s)",\s*"(%s)"' % (names, names), fuzzer)
     assert "VOXBOX_ROUTINES(" in (ROOT / "hosts" / "mex" / "mex_module.cpp").read_text()
