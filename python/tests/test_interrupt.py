@@ -133,3 +133,33 @@ def test_a_stop_scope_stops_the_calls_made_inside_it_on_other_threads():
     with scope, pytest.raises(KeyboardInterrupt):
         voxbox.voldenoise_local(volume[:8, :8, :8], 1, 1)
     assert voxbox.voldenoise_local(volume[:8, :8, :8], 1, 1).shape == (8, 8, 8)
+
+
+def _region_call(routine):
+    region = np.asfortranarray(50 + 10 * np.random.default_rng(3).random((8, 8, 8)))
+    box = (0, 0, 0, 8, 8, 8)
+    if routine == "voldenoise":
+        return lambda progress=None: _core.voldenoise_region(region, (0, 0, 0), (8, 8, 8), box, 1, 1, 5.0, False,
+                                                             progress=progress)
+    return lambda progress=None: _core.voldenoise_local_region(region, (0, 0, 0), (8, 8, 8), box, 1, 1, False,
+                                                               float(region.max()), progress=progress)
+
+
+CHUNK_CALLS = {
+    "windowsum_pass": lambda progress=None: _core.windowsum_pass(
+        np.asfortranarray(np.random.default_rng(4).random((600, 600))), 3, 0, progress=progress),
+    "voldenoise_region": _region_call("voldenoise"),
+    "voldenoise_local_region": _region_call("voldenoise_local"),
+}
+
+
+@pytest.mark.parametrize("name", CHUNK_CALLS)
+def test_the_chunked_entry_points_answer_to_stop_scopes_and_report_progress(name):
+    # voxbox.dask's tasks run these on worker threads: a stopped scope must stop them too.
+    scope = _core.StopScope()
+    scope.stop()
+    with scope, pytest.raises(KeyboardInterrupt):
+        CHUNK_CALLS[name]()
+    shares = []
+    CHUNK_CALLS[name](shares.append)
+    assert shares and shares[-1] == 1.0
