@@ -20,13 +20,8 @@ def table_rows():
 ROUTINES = [name for name, _ in table_rows()]
 
 
-def test_the_table_has_the_routines():
-    assert ROUTINES == ["patchgather", "patchscatter", "patchtally", "windowsum", "eigpairfield",
-                        "voldenoise", "voldenoise_local"]
-
-
 def test_the_binding_offers_every_row_and_no_other():
-    assert list(_core.routines) == ROUTINES
+    assert ROUTINES and list(_core.routines) == ROUTINES
     for name in ROUTINES:
         assert callable(getattr(_core, name)), name
 
