@@ -11,8 +11,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
 cd "$root"
 
-version=$(sed -nE 's/^project\(voxbox VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-released=$(sed -nE '2s/^% Version [0-9.]+ (.*)$/\1/p' hosts/octave/Contents.m)
+# The version and its date: the version line of Contents.m, where they are written once.
+read -r version released < <(sed -nE 's/^% Version ([0-9.]+) (.*)$/\1 \2/p' hosts/octave/Contents.m)
 # The build's lists (the routines, sources and flags), in Make's syntax.
 lists=$(cmake -P cmake/print_lists.cmake)
 routines=$(sed -n 's/^VOXBOX_ROUTINES := //p' <<<"$lists")
