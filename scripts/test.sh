@@ -165,17 +165,20 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_si
 seconds=${FUZZ_SECONDS:-20}
 if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DVOXBOX_FUZZ=ON -DVOXBOX_SANITIZE=address,undefined -DVOXBOX_OPENMP=OFF -DVOXBOX_TESTS=OFF; then
-  for module in build-fuzz/embedded/*.so; do
-    routine=$(basename "$module" .so)
+  # Every routine of the routine table: one without its module fails.
+  for routine in $(cmake -P cmake/print_lists.cmake | sed -n 's/^VOXBOX_ROUTINES := //p'); do
     mkdir -p "build-fuzz/corpus/$routine"
-    if FUZZ_ROUTINE=$routine build-fuzz/fuzz/gateway_fuzzer "build-fuzz/corpus/$routine" \
+    log=build-fuzz/$routine.log
+    module=build-fuzz/embedded/$routine.so
+    echo "no module $module" >"$log"
+    if [[ -f $module ]] && FUZZ_ROUTINE=$routine build-fuzz/fuzz/gateway_fuzzer "build-fuzz/corpus/$routine" \
          -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-         -artifact_prefix="build-fuzz/" >"build-fuzz/$routine.log" 2>&1; then
-      echo "fuzz $routine: $(grep -E 'stat::number_of_executed_units' "build-fuzz/$routine.log" | awk '{print $2}') runs, clean"
+         -artifact_prefix="build-fuzz/" >"$log" 2>&1; then
+      echo "fuzz $routine: $(grep -E 'stat::number_of_executed_units' "$log" | awk '{print $2}') runs, clean"
       count 0
     else
       echo "fuzz $routine: FAILED"
-      tail -n 40 "build-fuzz/$routine.log"
+      tail -n 40 "$log"
       count 1
     fi
   done
