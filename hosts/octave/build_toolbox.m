@@ -110,7 +110,7 @@ function flags = target_flags (lists, root, in_octave, x86_32, msvc)
   else
     flags.openmp = lists.(['VOXBOX_OPENMP_FLAGS' spelling]);
   end
-  flags.includes = cellfun (@(dir) ['-I' fullfile(root, dir)], lists.VOXBOX_INCLUDE_DIRS, 'UniformOutput', false);
+  flags.includes = cellfun (@(folder) ['-I' fullfile(root, folder)], lists.VOXBOX_INCLUDE_DIRS, 'UniformOutput', false);
   host = 'MATLAB';
   if (in_octave)
     host = 'OCTAVE';
