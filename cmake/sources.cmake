@@ -1,9 +1,11 @@
-# Every source of the voxbox library, each listed once, by family. CMake builds
-# the library from these lists, and the mex build script (hosts/octave/build_toolbox.m)
-# reads this file too, so it holds nothing but set() lists of paths relative to
-# the project root. A file whose name ends in _sse2, _avx2 or _avx512 is one
-# instruction set's variant of a kernel: it is built on x86-64 only, with that
-# instruction set's flag (see voxbox_isa_flag in voxbox.cmake).
+# Every source of voxbox, each listed once, by family. CMake builds the library
+# from these lists (cmake/build_lists.cmake), the mex build script
+# (hosts/octave/build_toolbox.m) reads this file too, and the Octave package's
+# Makefile gets the lists through cmake/print_lists.cmake, so it holds nothing
+# but set() lists of paths relative to the project root. A file whose name
+# ends in _sse2, _avx2 or _avx512 is one instruction set's variant of a
+# kernel: it is built on x86-64 only, with that instruction set's flag (see
+# voxbox_isa_of in voxbox.cmake).
 set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp
   lib/core/build_info.cpp
@@ -66,7 +68,10 @@ set(VOXBOX_DENOISE_SOURCES
   lib/voldenoise_local/bessel.cpp
   lib/voldenoise_local/rician_bias.cpp)
 
-# The routines: each is a module built from hosts/mex/<routine>.cpp and hosts/mex/gateway.cpp
-# over the library, with its help file hosts/octave/<routine>.m.
-set(VOXBOX_ROUTINES
-  patchgather patchscatter patchtally windowsum eigpairfield voldenoise voldenoise_local)
+# Every routine's module: hosts/mex/mex_module.cpp, compiled once per routine
+# of the routine table (lib/protocol/routines.h) with VOXBOX_MEX_ROUTINE=<name>,
+# and the gateway helpers, over the library; its help file is
+# hosts/octave/<name>.m. Every other list here is the library's.
+set(VOXBOX_MODULE_SOURCES
+  hosts/mex/mex_module.cpp
+  hosts/mex/gateway.cpp)

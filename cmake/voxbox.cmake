@@ -1,8 +1,14 @@
-# Build rules: the library, the seven routines' modules over it for every host,
+# Build rules: the library, the routines' modules over it for every host,
 # and the test and benchmark executables.
 
 set(VOXBOX_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(VOXBOX_ROOT ${VOXBOX_ROOT} ABSOLUTE)
+# The header folders of every source (flags.cmake), as absolute paths.
+set(VOXBOX_HEADER_DIRS)
+foreach(dir IN LISTS VOXBOX_INCLUDE_DIRS)
+  get_filename_component(dir ${VOXBOX_ROOT}/${dir} ABSOLUTE)
+  list(APPEND VOXBOX_HEADER_DIRS ${dir})
+endforeach()
 set(VOXBOX_EMBEDDED_DIR ${CMAKE_BINARY_DIR}/embedded)
 set(VOXBOX_OCTAVE_DIR ${CMAKE_BINARY_DIR}/toolbox)
 # The file suffix of a module for the embedded host (hosts/embedded/loader.cpp).
@@ -55,8 +61,6 @@ endif()
 
 set_property(GLOBAL PROPERTY VOXBOX_ROUTINES "")
 
-include(${VOXBOX_ROOT}/cmake/sources.cmake)
-
 # The instruction set of a variant file (see flags.cmake), or nothing for a
 # baseline file, and that set's flags.
 function(voxbox_isa_of source isa_out flags_out)
@@ -68,16 +72,15 @@ function(voxbox_isa_of source isa_out flags_out)
   set(${flags_out} ${VOXBOX_ISA_${isa}} PARENT_SCOPE)
 endfunction()
 
-# The library: every family's sources, the instruction-set variants on x86-64
-# only, each with its own flag.
+# The library: every family's sources (VOXBOX_LIBRARY_SOURCES), the
+# instruction-set variants on x86-64 only, each with its own flag.
 function(voxbox_add_library)
   set(x86 OFF)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(x86 ON)
   endif()
   set(sources)
-  foreach(source IN LISTS VOXBOX_CORE_SOURCES VOXBOX_PROTOCOL_SOURCES VOXBOX_PATCH_SOURCES
-                          VOXBOX_WINDOWSUM_SOURCES VOXBOX_EIGPAIRFIELD_SOURCES VOXBOX_DENOISE_SOURCES)
+  foreach(source IN LISTS VOXBOX_LIBRARY_SOURCES)
     voxbox_isa_of(${source} isa flags)
     if(isa AND NOT x86)
       continue()
@@ -94,7 +97,7 @@ function(voxbox_add_library)
   # the library's own tests and benchmarks reach on their own.
   target_include_directories(voxbox PUBLIC $<BUILD_INTERFACE:${VOXBOX_ROOT}/include>
                                            $<INSTALL_INTERFACE:include>
-                                    PRIVATE ${VOXBOX_ROOT}/lib ${VOXBOX_ROOT})
+                                    PRIVATE ${VOXBOX_HEADER_DIRS})
   find_package(Threads REQUIRED)
   target_link_libraries(voxbox PUBLIC Threads::Threads)
   set(VOXBOX_WITH_OPENMP OFF)
@@ -141,46 +144,50 @@ function(voxbox_write_build_info target)
 endfunction()
 
 # voxbox_export_only(TARGET EXPORTS [KEEP_LOADED]): the module TARGET exports
-# the entry point that cmake/EXPORTS.map names and nothing else, in each
-# linker's own way: that version script for ELF linkers, the entry's name for
-# Apple's linker, and for Windows' linkers the module-definition file
-# cmake/EXPORTS.def where there is one (a Python extension marks its entry
-# itself). KEEP_LOADED: the module is never unloaded (ELF; elsewhere the
-# OpenMP runtime is a library of its own, which a module's unloading leaves).
+# the entry point of the list cmake/EXPORTS and nothing else, in its linker's
+# way (flags.cmake's VOXBOX_EXPORT_FLAGS_<linker>); KEEP_LOADED: it is never
+# unloaded (VOXBOX_KEEP_LOADED_FLAGS_<linker>).
 function(voxbox_export_only target exports)
   cmake_parse_arguments(E "KEEP_LOADED" "" "" ${ARGN})
-  set(map ${VOXBOX_ROOT}/cmake/${exports}.map)
+  set(linker ELF)
   if(WIN32)
-    if(EXISTS ${VOXBOX_ROOT}/cmake/${exports}.def)
-      target_sources(${target} PRIVATE ${VOXBOX_ROOT}/cmake/${exports}.def)
-    endif()
+    set(linker WINDOWS)
   elseif(APPLE)
-    # Apple's linker reads the list; zig's (the macOS builds of this
-    # machine) accepts it and exports every symbol all the same.
-    file(READ ${map} text)
-    string(REGEX MATCH "global: *([A-Za-z_0-9]+)" entry "${text}")
-    set(list ${CMAKE_BINARY_DIR}/${exports}.exp)
-    file(WRITE ${list} "_${CMAKE_MATCH_1}\n")
-    target_link_options(${target} PRIVATE -Wl,-exported_symbols_list,${list})
-  else()
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
-    if(E_KEEP_LOADED)
-      target_link_options(${target} PRIVATE -Wl,-z,nodelete)
-    endif()
+    set(linker APPLE)
   endif()
+  set(flags ${VOXBOX_EXPORT_FLAGS_${linker}})
+  if(E_KEEP_LOADED)
+    list(APPEND flags ${VOXBOX_KEEP_LOADED_FLAGS_${linker}})
+  endif()
+  foreach(flag IN LISTS flags)
+    string(REPLACE "<exports>" "${VOXBOX_ROOT}/cmake/${exports}" flag "${flag}")
+    # A module-definition file is a source to CMake, which hands it to each
+    # linker in its own way.
+    if(flag MATCHES "\\.def$")
+      if(EXISTS ${flag})
+        target_sources(${target} PRIVATE ${flag})
+      endif()
+    else()
+      target_link_options(${target} PRIVATE ${flag})
+    endif()
+  endforeach()
 endfunction()
 
-# voxbox_add_routine(NAME): the gateway hosts/mex/NAME.cpp over the library, built as
-# a module for the embedded host (tests, fuzzing, benchmarks), a GNU Octave MEX
-# file in build/toolbox next to its help file, and a MATLAB MEX file when
-# MATLAB is present.
+# voxbox_add_routine(NAME): the routine's module (VOXBOX_MODULE_SOURCES, with
+# VOXBOX_MEX_ROUTINE=NAME) over the library, built for the embedded host
+# (tests, fuzzing, benchmarks), as a GNU Octave MEX file in build/toolbox next
+# to its help file, and as a MATLAB MEX file when MATLAB is present; each with
+# its host's defines (flags.cmake).
 function(voxbox_add_routine name)
-  set(sources ${VOXBOX_ROOT}/hosts/mex/mex_module.cpp ${VOXBOX_ROOT}/hosts/mex/gateway.cpp)
+  set(sources)
+  foreach(source IN LISTS VOXBOX_MODULE_SOURCES)
+    list(APPEND sources ${VOXBOX_ROOT}/${source})
+  endforeach()
   # Only mexFunction is exported; the OpenMP runtime keeps worker threads after
   # a parallel loop, so a host that unloads the module must not take the
   # runtime's code away under them.
   add_library(${name}_embedded MODULE ${sources})
-  target_include_directories(${name}_embedded PRIVATE ${VOXBOX_ROOT})
+  target_include_directories(${name}_embedded PRIVATE ${VOXBOX_HEADER_DIRS})
   target_compile_definitions(${name}_embedded PRIVATE VOXBOX_MEX_ROUTINE=${name})
   target_link_libraries(${name}_embedded PRIVATE embedded_host voxbox)
   voxbox_export_only(${name}_embedded mex_exports KEEP_LOADED)
@@ -190,9 +197,8 @@ function(voxbox_add_routine name)
 
   if(VOXBOX_OCTAVE)
     add_library(${name}_octave MODULE ${sources})
-    target_include_directories(${name}_octave PRIVATE ${VOXBOX_ROOT} ${OCTAVE_INCLUDE_DIR}/.. ${OCTAVE_INCLUDE_DIR})
-    # VOXBOX_OCTAVE_HOST: the gateways read Octave's interrupt state.
-    target_compile_definitions(${name}_octave PRIVATE VOXBOX_REAL_HOST VOXBOX_OCTAVE_HOST VOXBOX_MEX_ROUTINE=${name})
+    target_include_directories(${name}_octave PRIVATE ${VOXBOX_HEADER_DIRS} ${OCTAVE_INCLUDE_DIR}/.. ${OCTAVE_INCLUDE_DIR})
+    target_compile_definitions(${name}_octave PRIVATE VOXBOX_MEX_ROUTINE=${name} ${VOXBOX_HOST_DEFINES_OCTAVE})
     target_link_directories(${name}_octave PRIVATE ${OCTAVE_LIB_DIR})
     target_link_libraries(${name}_octave PRIVATE voxbox octinterp octave)
     voxbox_export_only(${name}_octave mex_exports KEEP_LOADED)
@@ -203,8 +209,8 @@ function(voxbox_add_routine name)
 
   if(Matlab_FOUND)
     matlab_add_mex(NAME ${name}_matlab SRC ${sources} OUTPUT_NAME ${name} LINK_TO voxbox)
-    target_include_directories(${name}_matlab PRIVATE ${VOXBOX_ROOT})
-    target_compile_definitions(${name}_matlab PRIVATE VOXBOX_REAL_HOST VOXBOX_MEX_ROUTINE=${name})
+    target_include_directories(${name}_matlab PRIVATE ${VOXBOX_HEADER_DIRS})
+    target_compile_definitions(${name}_matlab PRIVATE VOXBOX_MEX_ROUTINE=${name} ${VOXBOX_HOST_DEFINES_MATLAB})
   endif()
 endfunction()
 

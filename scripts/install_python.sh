@@ -12,15 +12,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 venv=${1:?usage: scripts/install_python.sh VENV [EXTRAS]}
 extras=${2:+[$2]}
-python=${VOXBOX_PYTHON:-python3}
-[[ -x $venv/bin/python ]] || "$python" -m venv "$venv"
-# pip's notes about this machine's extra local package folders are noise here.
-quiet() { grep -v "^WARNING: Location 'file:" || true; }
+source "$root/scripts/python_env.sh"
+make_venv "$venv"
 if [[ -n ${VOXBOX_WHEEL:-} ]]; then
-  "$venv/bin/pip" install --quiet "$VOXBOX_WHEEL$extras" 2>&1 | quiet
+  pip_install "$venv" "$VOXBOX_WHEEL$extras"
   # The same version may be installed already from another build: this wheel wins.
-  "$venv/bin/pip" install --quiet --force-reinstall --no-deps "$VOXBOX_WHEEL" 2>&1 | quiet
+  pip_install "$venv" --force-reinstall --no-deps "$VOXBOX_WHEEL"
 else
-  "$venv/bin/pip" install --quiet "$root$extras" 2>&1 | quiet
+  pip_install "$venv" "$root$extras"
 fi
 "$venv/bin/python" -c 'import voxbox; print("voxbox", voxbox.__version__, "in", voxbox.__file__)'

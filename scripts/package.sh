@@ -4,17 +4,18 @@
 #   pkg install build/voxbox-<version>.tar.gz
 # inst/ holds the help files, Contents.m and voxbox_version.m; src/ the library
 # and gateway sources with a Makefile that builds the modules with mkoctfile;
-# pre_install.m puts the help files beside the modules.
+# pre_install.m puts the help files beside the modules. Reads the build's
+# lists with cmake (cmake/print_lists.cmake).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build}" && cd "${1:-$root/build}" && pwd)
 cd "$root"
 
-version=$(sed -nE 's/^project\(voxbox VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-released=$(sed -nE '2s/^% Version [0-9.]+ (.*)$/\1/p' hosts/octave/Contents.m)
-lists=$(bash scripts/source_lists.sh)
-routines=$(awk '$1 == "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists")
-library=$(awk '$1 != "VOXBOX_ROUTINES" { $1 = ""; print }' <<<"$lists" | xargs)
+# The version and its date: the version line of Contents.m, where they are written once.
+read -r version released < <(sed -nE 's/^% Version ([0-9.]+) (.*)$/\1 \2/p' hosts/octave/Contents.m)
+# The build's lists (the routines, sources and flags), in Make's syntax.
+lists=$(cmake -P cmake/print_lists.cmake)
+routines=$(sed -n 's/^VOXBOX_ROUTINES := //p' <<<"$lists")
 
 name=voxbox-$version
 stage=$(mktemp -d)
@@ -55,15 +56,13 @@ cp hosts/octave/package/pre_install.m "$pkg/"
 mkdir -p "$pkg/src/hosts/octave"
 cp -r lib include "$pkg/src/"
 cp -r hosts/mex "$pkg/src/hosts/"
-cp cmake/mex_exports.map cmake/mex_exports.def cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
+cp cmake/mex_exports.* cmake/sources.cmake cmake/flags.cmake "$pkg/src/cmake/"
 cp hosts/octave/package/Makefile "$pkg/src/"
 # Without make, pre_install.m builds with the mex build script instead.
 cp hosts/octave/build_toolbox.m "$pkg/src/hosts/octave/"
 {
-  echo "# Written by scripts/package.sh from cmake/sources.cmake and cmake/flags.cmake."
-  echo "VOXBOX_LIBRARY_SOURCES := $library"
-  echo "VOXBOX_ROUTINES :=" $routines
-  bash scripts/source_lists.sh cmake/flags.cmake | awk '{ name = $1; $1 = ""; print name " :=" $0 }'
+  echo "# Written by scripts/package.sh (cmake/print_lists.cmake)."
+  echo "$lists"
 } >"$pkg/src/sources.mk"
 
 tar -C "$stage" -czf "$out/$name.tar.gz" "$name"

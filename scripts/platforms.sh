@@ -75,26 +75,18 @@ missing_package() {  # the first package whose file or command is missing
   done
 }
 
-passed=0
-failed=0
+# The totals and count (scripts/results.sh), make_venv and pip_install.
+source scripts/results.sh
+source scripts/python_env.sh
 skipped=0
 timings=()
 declare -A digests=()
-count_ctest() {  # "95% tests passed, 1 tests failed out of 20"
-  local line total bad
-  line=$(grep -E '[0-9]+% tests passed(, [0-9]+ tests? failed)? out of [0-9]+' "$1" | tail -n 1)
-  if [[ -z $line ]]; then failed=$((failed + 1)); return; fi
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(grep -oE '[0-9]+ tests? failed' <<<"$line" | grep -oE '^[0-9]+' || echo 0)
-  passed=$((passed + total - bad))
-  failed=$((failed + bad))
-}
 
 for target in "${targets[@]}"; do
   start=$SECONDS
   if ! needs "$target" >/dev/null; then
     echo "platforms: unknown target $target (one of ${all[*]} ${macos[*]})"
-    failed=$((failed + 1))
+    count 1
     continue
   fi
   package=$(missing_package "$target")
@@ -112,7 +104,7 @@ for target in "${targets[@]}"; do
     rm -f "$dir/digests.txt"
     (cd "$dir" && cmake --build . --target platform_digests && ctest --output-on-failure -R '^platform_digests$' 2>&1) \
       >"$out/$target.ctest.log"
-    count_ctest "$out/$target.ctest.log"
+    count $? "$out/$target.ctest.log"
     grep -E 'tests passed|\*\*\*|Failed' "$out/$target.ctest.log" | sed "s/^/  $target: /"
     [[ -s $dir/digests.txt ]] && while read -r name digest _; do digests[$target,$name]=$digest; done <"$dir/digests.txt"
     timings+=("$(printf '%6d s  %s' $((SECONDS - start)) "$target")")
@@ -120,21 +112,18 @@ for target in "${targets[@]}"; do
   fi
   if [[ $target == macos-* ]]; then
     # Compiled and linked only: nothing here runs a macOS program.
-    if [[ ! -x $zig_python ]]; then
-      python3 -m venv "$root/build/venv-zig" && "$root/build/venv-zig/bin/pip" install --quiet "ziglang==0.17.1" 2>&1 |
-        { grep -v "^WARNING: Location 'file:" || true; }
-    fi
+    [[ -x $zig_python ]] || { make_venv "$root/build/venv-zig" && pip_install "$root/build/venv-zig" "ziglang==0.17.1"; }
     mkdir -p "$dir"
     if VOXBOX_ZIG_PYTHON=$zig_python cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$target.cmake" -DVOXBOX_TESTS=OFF -DVOXBOX_PYTHON=ON \
          -DPython_EXECUTABLE="$(command -v python3)" -Dpybind11_DIR="$("$root/build/venv-tools/bin/python" -m pybind11 --cmakedir)" \
          >"$dir.build.log" 2>&1 && cmake --build "$dir" >>"$dir.build.log" 2>&1; then
       echo "  $target: the library, the embedded host, the gateways and the Python extension link (not run)"
-      passed=$((passed + 1))
+      count 0
     else
       tail -n 30 "$dir.build.log"
       echo "  $target: build failed ($dir.build.log)"
-      failed=$((failed + 1))
+      count 1
     fi
     timings+=("$(printf '%6d s  %s' $((SECONDS - start)) "$target")")
     continue
@@ -165,12 +154,12 @@ for target in "${targets[@]}"; do
      cmake --build "$dir" "${build[@]}" >>"$dir.build.log" 2>&1; then
     (cd "$dir" && GTEST_FILTER=$filter ctest --output-on-failure -j"$CMAKE_BUILD_PARALLEL_LEVEL" "${select[@]}" 2>&1) \
       >"$dir/ctest.log"
-    count_ctest "$dir/ctest.log"
+    count $? "$dir/ctest.log"
     grep -E 'tests passed|\*\*\*|Failed' "$dir/ctest.log" | sed "s/^/  $target: /"
   else
     tail -n 30 "$dir.build.log"
     echo "  $target: build failed ($dir.build.log)"
-    failed=$((failed + 1))
+    count 1
   fi
   if [[ -s $dir/digests.txt ]]; then
     while read -r name digest _; do digests[$target,$name]=$digest; done <"$dir/digests.txt"
@@ -207,12 +196,12 @@ for target in "${compared[@]}"; do
   for name in "${names[@]}"; do
     got=${digests[$target,$name]:-}
     [[ -z $got || -z ${digests[$reference,$name]:-} ]] && continue
-    if [[ $got == "${digests[$reference,$name]}" ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+    if [[ $got == "${digests[$reference,$name]}" ]]; then count 0; else count 1; fi
   done
 done
 if [[ -z ${digests[$reference,patchgather]:-} ]]; then
   echo "platforms: no $reference digests to compare with"
-  failed=$((failed + 1))
+  count 1
 fi
 ((differences)) && echo "platforms: $differences digests differ from $reference (marked !)"
 echo

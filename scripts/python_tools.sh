@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tools=$root/build/venv-tools
+source "$root/scripts/python_env.sh"
 if [[ ! -x $tools/bin/python ]] || ! "$tools/bin/python" -c 'import build, pybind11' 2>/dev/null; then
-  "${VOXBOX_PYTHON:-python3}" -m venv "$tools"
-  "$tools/bin/pip" install --quiet build "pybind11>=2.12" 2>&1 | { grep -v "^WARNING: Location 'file:" || true; }
+  make_venv "$tools"
+  pip_install "$tools" build "pybind11>=2.12"
 fi

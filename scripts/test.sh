@@ -31,21 +31,9 @@ quick=0
 bash scripts/install.sh --docs --platforms || exit 1
 bash scripts/python_tools.sh || exit 1
 
-passed=0
-failed=0
-count_ctest() {  # reads ctest's summary line from its log
-  # "95% tests passed, 1 tests failed out of 20"; CMake 4 drops ", 0 tests failed".
-  local line total bad
-  line=$(grep -E '[0-9]+% tests passed(, [0-9]+ tests? failed)? out of [0-9]+' "$1" | tail -n 1)
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(grep -oE '[0-9]+ tests? failed' <<<"$line" | grep -oE '^[0-9]+' || echo 0)
-  if [[ -z "$line" ]]; then
-    failed=$((failed + 1))
-  else
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  fi
-}
+# The totals and count, the one reader of the stages' logs.
+source scripts/results.sh
+source scripts/python_env.sh
 # Each stage's wall time, listed before the closing line.
 timings=()
 stage_name=""
@@ -65,25 +53,6 @@ finish() {
   ((failed == 0))
 }
 
-count_pytest() {  # reads pytest's closing line; status 5 means no test was collected
-  local summary
-  summary=$(tail -n 1 "$1")
-  if (($2 == 5)); then
-    echo "no Python tests collected"
-    return
-  fi
-  local p f e
-  p=$(grep -oE '[0-9]+ passed' <<<"$summary" | grep -oE '[0-9]+' || true)
-  f=$(grep -oE '[0-9]+ failed' <<<"$summary" | grep -oE '[0-9]+' || true)
-  e=$(grep -oE '[0-9]+ errors?' <<<"$summary" | grep -oE '[0-9]+' || true)
-  if [[ -z "$p$f$e" ]]; then
-    failed=$((failed + 1))
-  else
-    passed=$((passed + ${p:-0}))
-    failed=$((failed + ${f:-0} + ${e:-0}))
-    if (($2 != 0)) && [[ -z "$f$e" ]]; then failed=$((failed + 1)); fi
-  fi
-}
 # pytest [LOG] [ENV=VALUE ...] -- PYTHON [pytest arguments]: runs the suite, counts it.
 run_pytest() {
   local log=$1
@@ -94,7 +63,12 @@ run_pytest() {
   local python=$1
   shift
   env "${env[@]}" "$python" -m pytest python/tests -q -p no:cacheprovider "$@" 2>&1 | tee "$log"
-  count_pytest "$log" "${PIPESTATUS[0]}"
+  local status=${PIPESTATUS[0]}
+  if ((status == 5)); then  # pytest collected no test
+    echo "no Python tests collected"
+  else
+    count "$status" "$log"
+  fi
 }
 # The Python extension in a CMake tree: the venv's interpreter, pybind11 of build/venv-tools.
 python_cmake() {
@@ -105,7 +79,7 @@ ctest_stage() {  # ctest_stage DIR [ctest arguments]: runs and counts
   local dir=$1
   shift
   (cd "$dir" && ctest --output-on-failure "$@" 2>&1) | tee "$dir/ctest.log"
-  count_ctest "$dir/ctest.log"
+  count "${PIPESTATUS[0]}" "$dir/ctest.log"
 }
 
 if ((quick)); then
@@ -118,7 +92,7 @@ if ((quick)); then
     run_pytest build/pytest-quick.log PYTHONPATH="$root/build/python" VOXBOX_TOOLBOX="$root/build/toolbox" \
       VOXBOX_BUILD_DIR="$root/build" -- build/venv/bin/python -m "not slow"
   else
-    failed=$((failed + 1))
+    count 1
   fi
   finish
   exit
@@ -130,7 +104,7 @@ wheel=""
 if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scripts/install_python.sh build/venv test; then
   echo "wheel: $wheel"
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "build and test (GNU Octave, embedded host, Python extension)"
@@ -138,7 +112,7 @@ stage "build and test (GNU Octave, embedded host, Python extension)"
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release $(python_cmake); then
   ctest_stage build -j2
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "Octave package: pkg install into a temporary prefix, with make and without, the in-file tests of the installed routines"
@@ -148,23 +122,17 @@ if tarball=$(bash scripts/package.sh build); then
     bash tests/package/round_trip.sh "--$make" "$tarball" >"$log" 2>&1
     status=$?
     cat "$log"
-    ok=$(grep -c '^PASS' "$log")
-    bad=$(grep -c '^FAIL' "$log")
-    passed=$((passed + ok))
-    failed=$((failed + bad + (status != 0 && bad == 0)))
+    count "$status" "$log"
   done
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "platforms: digests, unit and gateway tests on linux-i686, linux-aarch64 (qemu), windows-x86_64 and windows-i686 (wine)"
 # VOXBOX_PLATFORMS: the targets to run (scripts/platforms.sh names them), all by default.
 # shellcheck disable=SC2086
 VOXBOX_REFERENCE_BUILD=$root/build bash scripts/platforms.sh ${VOXBOX_PLATFORMS:-} 2>&1 | tee build/platforms.log
-status=${PIPESTATUS[0]}
-read -r ok bad < <(sed -nE 's/^platforms: ([0-9]+) passed, ([0-9]+) failed.*/\1 \2/p' build/platforms.log | tail -n 1)
-passed=$((passed + ${ok:-0}))
-failed=$((failed + ${bad:-0} + (status != 0 && ${bad:-0} == 0)))
+count "${PIPESTATUS[0]}" build/platforms.log
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -175,20 +143,21 @@ if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVOXBOX_SANITIZE=a
   asan_built=1
   ctest_stage build-asan -j2 -L unit
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "ThreadSanitizer (threaded tests)"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXBOX_SANITIZE=thread -DVOXBOX_OPENMP=OFF; then
   (cd build-tsan && ctest --output-on-failure -L threads 2>&1) | tee build-tsan/ctest.log
+  status=${PIPESTATUS[0]}
   if grep -q 'No tests were found' build-tsan/ctest.log; then
     echo "no threaded tests in this tree"
   else
-    count_ctest build-tsan/ctest.log
+    count "$status" build-tsan/ctest.log
   fi
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "fuzzing every gateway"
@@ -196,29 +165,32 @@ export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:max_allocation_si
 seconds=${FUZZ_SECONDS:-20}
 if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      -DVOXBOX_FUZZ=ON -DVOXBOX_SANITIZE=address,undefined -DVOXBOX_OPENMP=OFF -DVOXBOX_TESTS=OFF; then
-  for module in build-fuzz/embedded/*.so; do
-    routine=$(basename "$module" .so)
+  # Every routine of the routine table: one without its module fails.
+  for routine in $(cmake -P cmake/print_lists.cmake | sed -n 's/^VOXBOX_ROUTINES := //p'); do
     mkdir -p "build-fuzz/corpus/$routine"
-    if FUZZ_ROUTINE=$routine build-fuzz/fuzz/gateway_fuzzer "build-fuzz/corpus/$routine" \
+    log=build-fuzz/$routine.log
+    module=build-fuzz/embedded/$routine.so
+    echo "no module $module" >"$log"
+    if [[ -f $module ]] && FUZZ_ROUTINE=$routine build-fuzz/fuzz/gateway_fuzzer "build-fuzz/corpus/$routine" \
          -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-         -artifact_prefix="build-fuzz/" >"build-fuzz/$routine.log" 2>&1; then
-      echo "fuzz $routine: $(grep -E 'stat::number_of_executed_units' "build-fuzz/$routine.log" | awk '{print $2}') runs, clean"
-      passed=$((passed + 1))
+         -artifact_prefix="build-fuzz/" >"$log" 2>&1; then
+      echo "fuzz $routine: $(grep -E 'stat::number_of_executed_units' "$log" | awk '{print $2}') runs, clean"
+      count 0
     else
       echo "fuzz $routine: FAILED"
-      tail -n 40 "build-fuzz/$routine.log"
-      failed=$((failed + 1))
+      tail -n 40 "$log"
+      count 1
     fi
   done
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "Python package (pytest on the installed wheel)"
 if [[ -n $wheel ]]; then
   run_pytest build/pytest.log VOXBOX_TOOLBOX="$root/build/toolbox" VOXBOX_BUILD_DIR="$root/build" -- build/venv/bin/python
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "Python extension under AddressSanitizer"
@@ -231,7 +203,7 @@ if ((asan_built)); then
     LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libstdc++.so)" \
     ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:abort_on_error=1 -- build/venv/bin/python
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "documentation site: built with warnings as errors, every page in headless Chromium"
@@ -240,28 +212,19 @@ if [[ -n $wheel ]]; then
   status=$?
   cat build/docs.log
   # The check's self-test (pytest's closing line) and the walk ("N passed, M failed").
-  ok=0
-  bad=0
-  while read -r p f; do
-    ok=$((ok + p))
-    bad=$((bad + ${f:-0}))
-  done < <(grep -E '^[0-9]+ passed(, [0-9]+ failed)?( in [0-9.]+s)?$' build/docs.log |
-           sed -E 's/^([0-9]+) passed(, ([0-9]+) failed)?.*/\1 \3/')
-  passed=$((passed + ok))
-  failed=$((failed + bad + (status != 0 && bad == 0)))
+  count "$status" build/docs.log
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 stage "Python package with the oldest NumPy it declares"
 oldest=$(grep -oE '"numpy>=[0-9.]+"' pyproject.toml | grep -oE '[0-9][0-9.]*')
 venv_old=build/venv-numpy-$oldest
-if [[ -n $wheel ]] && { [[ -x $venv_old/bin/python ]] || "${VOXBOX_PYTHON:-python3}" -m venv "$venv_old"; } &&
-   "$venv_old/bin/pip" install --quiet "numpy==$oldest" pytest 2>&1 | { grep -v "^WARNING: Location 'file:" || true; } &&
-   "$venv_old/bin/pip" install --quiet --force-reinstall --no-deps "$wheel" 2>&1 | { grep -v "^WARNING: Location 'file:" || true; }; then
+if [[ -n $wheel ]] && make_venv "$venv_old" && pip_install "$venv_old" "numpy==$oldest" pytest &&
+   pip_install "$venv_old" --force-reinstall --no-deps "$wheel"; then
   run_pytest build/pytest-numpy-oldest.log VOXBOX_TOOLBOX="$root/build/toolbox" -- "$venv_old/bin/python"
 else
-  failed=$((failed + 1))
+  count 1
 fi
 
 finish

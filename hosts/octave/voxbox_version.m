@@ -8,5 +8,10 @@ function v = voxbox_version ()
   %   (find_package(voxbox)) built from the same sources.
   %
   %   See also: ver.
-  v = '0.2.0';
+
+  % The version is written once, on the version line of Contents.m beside
+  % this file (where ver reads it).
+  contents = fileread (fullfile (fileparts (mfilename ('fullpath')), 'Contents.m'));
+  line = regexp (contents, '\n% Version ([0-9.]+) ', 'tokens', 'once');
+  v = line{1};
 end

@@ -1,12 +1,12 @@
 function test_toolbox_build ()
-  % The mex build script builds every routine in Octave, and the modules it
-  % makes give the same results as those of the CMake build.
+  % The mex build script builds every routine of the routine table in Octave,
+  % and the modules it makes give the same results as those of the CMake
+  % build.
   source = getenv ('VOXBOX_SOURCE_DIR');
   outdir = tempname ();
   addpath (fullfile (source, 'hosts', 'octave'), '-end');  % its help files must not hide the built modules
   build_toolbox (outdir);
-  names = {'patchgather', 'patchscatter', 'patchtally', 'windowsum', 'eigpairfield', ...
-           'voldenoise', 'voldenoise_local'};
+  names = strsplit (getenv ('VOXBOX_ROUTINES'));
   for k = 1:numel (names)
     assert (exist (fullfile (outdir, [names{k} '.mex']), 'file') > 0, ...
             'build_toolbox did not build %s', names{k});

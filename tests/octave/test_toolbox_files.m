@@ -1,16 +1,13 @@
 function test_toolbox_files ()
-  % The toolbox's own files agree with the build: the version of
-  % voxbox_version and Contents.m is CMakeLists.txt's, Contents.m lists every
-  % routine of cmake/sources.cmake with its help file's H1 line, every help
-  % file opens with an H1 line "% NAME  Summary" that lookfor finds, and every
-  % name after "See also" exists.
+  % The toolbox's own files agree with the build: voxbox_version gives the
+  % version that CMake read from Contents.m, Contents.m lists every routine of
+  % the routine table with its help file's H1 line, every help file opens with
+  % an H1 line "% NAME  Summary" that lookfor finds, and every name after "See
+  % also" exists.
   source = getenv ('VOXBOX_SOURCE_DIR');
   toolbox = fullfile (source, 'hosts', 'octave');
-  version = regexp (fileread (fullfile (source, 'CMakeLists.txt')), ...
-                    'project\(voxbox VERSION ([0-9.]+)', 'tokens', 'once'){1};
-  routines = regexp (regexprep (fileread (fullfile (source, 'cmake', 'sources.cmake')), '#[^\n]*', ''), ...
-                     'set\(VOXBOX_ROUTINES\s+([^)]*)\)', 'tokens', 'once'){1};
-  routines = strsplit (strtrim (routines));
+  version = getenv ('VOXBOX_VERSION');
+  routines = strsplit (getenv ('VOXBOX_ROUTINES'));
 
   assert (voxbox_version (), version);
   contents = fileread (fullfile (toolbox, 'Contents.m'));

@@ -18,7 +18,7 @@ esac
 tarball=$(realpath "$1")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-routines=$(bash "$root/scripts/source_lists.sh" | awk '$1 == "VOXBOX_ROUTINES" { $1 = ""; print }')
+routines=$(cmake -P "$root/cmake/print_lists.cmake" | sed -n 's/^VOXBOX_ROUTINES := //p')
 names=$(printf "'%s', " $routines)
 
 if [[ "$how" == "without make" ]]; then

@@ -10,11 +10,10 @@ function pre_install (desc)
   arch = fullfile ('inst', [__octave_config_info__('canonical_host_type') '-' ...
                             __octave_config_info__('api_version')]);
   mkdir (arch);
-  for help_file = {dir(fullfile ('inst', '*.m')).name}
-    [~, name] = fileparts (help_file{1});
-    if (exist (fullfile ('src', 'hosts', 'mex', [name '.cpp']), 'file'))
-      movefile (fullfile ('inst', help_file{1}), arch);
-    end
+  % The modules are the routine table's (a row is the line "  ROW(name, results)").
+  table = fileread (fullfile ('src', 'lib', 'protocol', 'routines.h'));
+  for row = regexp (table, '^  ROW\((\w+),', 'tokens', 'lineanchors')
+    movefile (fullfile ('inst', [row{1}{1} '.m']), arch);
   end
 
   [no_make, ~] = system ('command -v make');
