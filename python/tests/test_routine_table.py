@@ -35,6 +35,11 @@ def test_every_row_has_its_messages_help_file_and_public_function(routine):
     assert f".. autofunction:: voxbox.{routine}\n" in (ROOT / "docs" / "api" / "python.rst").read_text()
 
 
+def test_the_python_argument_table_has_the_rows():
+    from voxbox._arguments import ARGUMENTS
+    assert sorted(ARGUMENTS) == sorted(ROUTINES)
+
+
 def test_no_message_table_outside_the_rows():
     assert _core.message_table("nosuchroutine") == []
 

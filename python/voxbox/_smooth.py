@@ -54,7 +54,7 @@ def windowsum(image: ArrayLike, vertical_radius: ArrayLike, horizontal_radius: A
     Notes
     -----
     Cost: proportional to the element count, whatever the radii. Memory: the
-    result plus ``min(2 * horizontal_radius + 2, columns) + 10`` columns of work.
+    result plus ``min(2 * horizontal_radius + 2, columns) + 9`` columns of work.
     Peak memory: the image (and its float64 copy when it needs one), the
     result and the work columns.
 
