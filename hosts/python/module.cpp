@@ -6,7 +6,7 @@
 #include "chunked.h"
 #include "interruptible.h"
 #include "lib/protocol/routines.h"
-#include "routines.h"
+#include "python_host.h"
 #include "voxbox/build_info.h"
 
 namespace py = pybind11;

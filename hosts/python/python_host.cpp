@@ -1,4 +1,4 @@
-#include "routines.h"
+#include "python_host.h"
 
 #include <stdexcept>
 

@@ -2,8 +2,8 @@
 // hosts/README.md): the caller's values read as the checks see them, results
 // allocated through NumPy, the computation run with the GIL released
 // (run_interruptible), and the results returned as one array or a tuple.
-#ifndef VOXBOX_PYTHON_ROUTINES_H
-#define VOXBOX_PYTHON_ROUTINES_H
+#ifndef VOXBOX_PYTHON_PYTHON_HOST_H
+#define VOXBOX_PYTHON_PYTHON_HOST_H
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
