@@ -13,6 +13,6 @@ bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 octave-cli --norc --quiet --no-window-system \
   --eval "addpath('$root/build/toolbox'); addpath('$root/demo'); run_demo('$root/build/demo');"
 
-bash scripts/install_python.sh "$root/build/venv" nifti,bench
+bash scripts/install_python.sh "$root/build/venv" nifti bench
 "$root/build/venv/bin/python" demo/python_demo.py "$root/build/demo/python"
 "$root/build/venv/bin/python" demo/brain_demo.py "$root/build/demo"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The documentation site: bash scripts/docs.sh [--check]
 # Installs what it needs (scripts/install.sh --docs: the T1 head for the
-# gallery, Chromium and its driver), installs voxbox with the docs, nifti and
-# dask extras into build/venv-docs (scripts/install_python.sh; VOXBOX_WHEEL
-# installs a built wheel instead of building this tree), and builds the site
+# gallery, Chromium and its driver), installs voxbox with the nifti and dask
+# extras and the docs dependency group into build/venv-docs
+# (scripts/install_python.sh; VOXBOX_WHEEL installs a built wheel instead of
+# building this tree), and builds the site
 # into build/docs/html with every warning an error. Nothing is fetched from the
 # web: the intersphinx inventories are files of docs/_intersphinx/ (update.py
 # there remakes them). --check then tests the
@@ -23,7 +24,7 @@ done
 
 bash scripts/install.sh --docs
 venv=build/venv-docs
-bash scripts/install_python.sh "$venv" docs,nifti,dask
+bash scripts/install_python.sh "$venv" nifti,dask docs
 # A fresh build every time, so that every page's warnings are seen (the
 # gallery keeps its own record and reruns only changed examples). -j2 at most:
 # the machines have two cores.

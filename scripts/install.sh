@@ -3,12 +3,13 @@
 # GNU Octave and the C++ toolchain. The Python side comes from the Python
 # package index into venvs (scripts/install_python.sh, scripts/python_tools.sh).
 # --bench adds the C++ and Octave peers that benchmarks compare against (OpenCV,
-# Eigen, Octave's image package; the Python peers are the `bench` extra), and the data.
+# Eigen, Octave's image package; the Python peers are the `bench` dependency
+# group), and the data.
 # --data adds a real T1-weighted head (Debian's mricron-data), for the brain
 # demo and the MRI benchmark; no routine needs it.
-# --docs adds what the documentation site needs beyond the `docs` extra: the
-# head for the gallery, and headless Chromium with its driver for the browser
-# check (tests/docs/check_site.py).
+# --docs adds what the documentation site needs beyond the `docs` dependency
+# group: the head for the gallery, and headless Chromium with its driver for
+# the browser check (tests/docs/check_site.py).
 # --platforms adds the cross compilers and the runners of the platform stage
 # (scripts/platforms.sh): Debian's i686 and aarch64 Linux cross compilers,
 # MinGW-w64 for 64- and 32-bit Windows, qemu-user and wine (wine32 needs the

@@ -84,7 +84,7 @@ ctest_stage() {  # ctest_stage DIR [ctest arguments]: runs and counts
 
 if ((quick)); then
   stage "quick: incremental build, unit tests, in-file Octave tests, Python tests without a cluster"
-  [[ -x build/venv/bin/python ]] || bash scripts/install_python.sh build/venv test || exit 1
+  [[ -x build/venv/bin/python ]] || bash scripts/install_python.sh build/venv nifti,dask test || exit 1
   # shellcheck disable=SC2046
   if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release $(python_cmake); then
     ctest_stage build -j2 -L unit
@@ -101,7 +101,7 @@ fi
 stage "Python package: sdist, the wheel built from it, installed into build/venv"
 mkdir -p build
 wheel=""
-if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scripts/install_python.sh build/venv test; then
+if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scripts/install_python.sh build/venv nifti,dask test; then
   echo "wheel: $wheel"
 else
   count 1

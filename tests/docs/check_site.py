@@ -13,7 +13,7 @@ of _modules keep the code's own line length and scroll). Then the site's
 search must find the routines by name. Prints a line per failure and
 ends with `N passed, M failed`; the exit status is 1 when any failed.
 Needs Debian's chromium and chromium-driver (scripts/install.sh --docs) and
-selenium (the docs extra).
+selenium (the docs dependency group).
 """
 
 import argparse
