@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing (Octave and the C++ toolchain from
 # Debian's packages, the Python side from the Python package index), then
-#   1. builds the sdist and from it the wheel (dist/), and installs the wheel
-#      with its test dependencies into build/venv,
+#   1. builds the sdist and from it the wheel (dist/), checks both with twine
+#      as the package index would, and installs the wheel with its test
+#      dependencies into build/venv,
 #   2. builds the toolbox, the unit tests and the Python extension over the
 #      same library (build/) and runs the unit tests and the Octave tests
 #      (ctest), then builds the Octave package, installs it into a temporary
@@ -104,6 +105,14 @@ wheel=""
 if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scripts/install_python.sh build/venv nifti,dask test; then
   echo "wheel: $wheel"
 else
+  count 1
+fi
+# What the package index checks before it takes an upload: the metadata and the README's rendering.
+if build/venv-tools/bin/twine --no-color check --strict dist/* >build/twine.log 2>&1; then
+  echo "twine check: dist/ passed"
+  count 0
+else
+  echo "twine check: the package index would refuse dist/: $(grep -m1 -E 'ERROR|WARNING|FAILED' build/twine.log)"
   count 1
 fi
 
