@@ -108,11 +108,12 @@ else
   count 1
 fi
 # What the package index checks before it takes an upload: the metadata and the README's rendering.
-if build/venv-tools/bin/twine --no-color check --strict dist/* >build/twine.log 2>&1; then
+if COLUMNS=200 build/venv-tools/bin/twine --no-color check --strict dist/* >build/twine.log 2>&1; then
   echo "twine check: dist/ passed"
   count 0
 else
-  echo "twine check: the package index would refuse dist/: $(grep -m1 -E 'ERROR|WARNING|FAILED' build/twine.log)"
+  reason=$({ grep -m1 -E '^(ERROR|WARNING)' build/twine.log || tail -n1 build/twine.log; } | sed -E 's/ +/ /g; s/ $//')
+  echo "twine check: the package index would refuse dist/ (build/twine.log): $reason"
   count 1
 fi
 
