@@ -112,7 +112,7 @@ def main():
     for method in compared:
         missing = [module for module in method.needs if importlib.util.find_spec(module) is None]
         if missing:
-            parser.error(f"{method.key} needs {', '.join(missing)}, not installed (the bench extra); "
+            parser.error(f"{method.key} needs {', '.join(missing)}, not installed (the bench dependency group); "
                          f"leave it out with --methods")
     if options.table and not os.path.isdir(os.path.dirname(os.path.abspath(options.table))):
         parser.error(f"--table: the folder of {options.table} does not exist")
