@@ -26,7 +26,8 @@ class without_gil {
   without_gil(const without_gil &) = delete;
   without_gil &operator=(const without_gil &) = delete;
   ~without_gil() {
-#if defined(__GLIBCXX__)
+#if defined(__GLIBCXX__) || defined(__GLIBC__)
+    // glibc's pthread_exit unwinds the thread, whatever the C++ runtime.
     try {
       PyEval_RestoreThread(state_);
     } catch (...) {
@@ -37,8 +38,8 @@ class without_gil {
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
 #else
-    // Other C++ runtimes (libc++, Microsoft's) end such a thread without
-    // unwinding it.
+    // Elsewhere (libc++ on macOS, Microsoft's runtime) such a thread ends
+    // without being unwound.
     PyEval_RestoreThread(state_);
 #endif
   }
