@@ -86,14 +86,10 @@ summary() {
   echo "manylinux: $(basename "$1"): $tag, $size KiB, install $2 s, $(tail -n 1 "$3" | tr -d '=' | xargs)"
 }
 
-# The test requirements: the test extra, or the test dependency group with
-# the extras nifti and dask (pip 25.1 or newer reads groups).
+# The test requirements: the test dependency group with the extras nifti and
+# dask (pip 25.1 or newer reads groups).
 test_requirements() {  # VENV WHEEL
-  if grep -q '^test = ' <(sed -n '/^\[project.optional-dependencies\]/,/^\[/p' "$root/pyproject.toml"); then
-    pip_install "$1" "$2[test]"
-  else
-    pip_install "$1" --upgrade pip && pip_install "$1" "$2[nifti,dask]" --group "$root/pyproject.toml:test"
-  fi
+  pip_install "$1" --upgrade pip && pip_install "$1" "$2[nifti,dask]" --group "$root/pyproject.toml:test"
 }
 
 x86_64() {
