@@ -52,34 +52,34 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
   if (noise_map && routine != "voldenoise_local")
     throw py::value_error("only voldenoise_local gives a noise map");
   return voxbox::refusing(routine.c_str(), [&] {
-  const arguments a = read_arguments(descriptions);
-  py::dict p;
-  if (routine == "windowsum") {
-    const voxbox::windowsum_call c = voxbox::check_windowsum(a.data(), a.count(), 1);
-    p["rv"] = c.rv;
-    p["rh"] = c.rh;
-  } else if (routine == "eigpairfield") {
-    const voxbox::eigpairfield_call c = voxbox::check_eigpairfield(a.data(), a.count(), 4);
-    p["rows"] = c.field.rows;
-    p["cols"] = c.field.cols;
-  } else if (routine == "voldenoise") {
-    const voxbox::voldenoise_call c =
-        voxbox::check_voldenoise(a.data(), a.count(), 1, voxbox::volume_reach::regions);
-    p["search_radius"] = c.params.search_radius;
-    p["block_radius"] = c.params.block_radius;
-    p["sigma"] = c.params.sigma;
-    p["rician"] = c.params.rician;
-  } else if (routine == "voldenoise_local") {
-    const voxbox::voldenoise_local_call c =
-        voxbox::check_voldenoise_local(a.data(), a.count(), 1, voxbox::volume_reach::regions);
-    if (noise_map) voxbox::check_voldenoise_local_noise_map(c.params);
-    p["search_radius"] = c.params.search_radius;
-    p["block_radius"] = c.params.block_radius;
-    p["rician"] = c.params.rician;
-  } else {
-    throw py::value_error("no chunked form of " + routine);
-  }
-  return p;
+    const arguments a = read_arguments(descriptions);
+    py::dict p;
+    if (routine == "windowsum") {
+      const voxbox::windowsum_call c = voxbox::check_windowsum(a.data(), a.count(), 1);
+      p["rv"] = c.rv;
+      p["rh"] = c.rh;
+    } else if (routine == "eigpairfield") {
+      const voxbox::eigpairfield_call c = voxbox::check_eigpairfield(a.data(), a.count(), 4);
+      p["rows"] = c.field.rows;
+      p["cols"] = c.field.cols;
+    } else if (routine == "voldenoise") {
+      const voxbox::voldenoise_call c =
+          voxbox::check_voldenoise(a.data(), a.count(), 1, voxbox::volume_reach::regions);
+      p["search_radius"] = c.params.search_radius;
+      p["block_radius"] = c.params.block_radius;
+      p["sigma"] = c.params.sigma;
+      p["rician"] = c.params.rician;
+    } else if (routine == "voldenoise_local") {
+      const voxbox::voldenoise_local_call c =
+          voxbox::check_voldenoise_local(a.data(), a.count(), 1, voxbox::volume_reach::regions);
+      if (noise_map) voxbox::check_voldenoise_local_noise_map(c.params);
+      p["search_radius"] = c.params.search_radius;
+      p["block_radius"] = c.params.block_radius;
+      p["rician"] = c.params.rician;
+    } else {
+      throw py::value_error("no chunked form of " + routine);
+    }
+    return p;
   });
 }
 
