@@ -1,6 +1,8 @@
-// What a caller may do with a call while it runs: ask it to stop, and watch
-// how far it got. Every routine takes a control as its optional last
-// argument; null, and every null member, means nobody asks or watches.
+// What a caller may do with a call: how many threads it may use, and, while
+// it runs, ask it to stop and watch how far it got. Every routine takes a
+// control as its optional last argument; null, and every null or zero
+// member, means the defaults: nobody asks or watches, and the threads are
+// the CPUs this process may run on.
 #ifndef VOXBOX_CONTROL_H
 #define VOXBOX_CONTROL_H
 
@@ -20,6 +22,10 @@ struct control {
   void (*progress)(void *context, double fraction) = nullptr;
   void *context = nullptr;
   // None of them may throw.
+  // The most threads the call may use, the calling thread among them; 0: as
+  // many as this process has CPUs to run on (its affinity mask, and its
+  // cgroup's CPU quota where one is set). No result depends on it.
+  unsigned threads = 0;
 };
 
 // A call that stopped because its control asked it to. Its outputs are
