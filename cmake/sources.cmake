@@ -10,6 +10,8 @@ set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp
   lib/core/build_info.cpp
   lib/core/call_control.cpp
+  lib/core/cpu_count.cpp
+  lib/core/pool.cpp
   lib/core/team_size.cpp
   lib/core/exp.cpp
   lib/core/exp_accurate.cpp

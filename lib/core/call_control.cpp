@@ -1,7 +1,8 @@
 #include "core/call_control.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include "core/cpu_count.h"
 
 namespace voxbox {
 
@@ -10,8 +11,6 @@ namespace {
 // Progress moves on in steps of at least this share, so that a host's hook
 // runs a bounded number of times per call.
 constexpr double report_step = 1.0 / 1024;
-// How often a calling thread that waits for its workers reports.
-constexpr std::chrono::milliseconds report_interval(20);
 
 }  // namespace
 
@@ -40,6 +39,8 @@ void call_control::advance(std::uint64_t units) {
   if (reports_progress() && std::this_thread::get_id() == caller_) report();
 }
 
+unsigned call_control::threads() const { return call_threads(c_); }
+
 void call_control::check() {
   if (stop_requested()) throw interrupted();
 }
@@ -65,26 +66,6 @@ void call_control::flush() {
   pending_ = 0;
   advance(units);
   check();
-}
-
-void worker_watch::done() {
-  // Notified under the lock: once the waiter sees no worker running, no
-  // worker touches the watch any more.
-  const std::lock_guard<std::mutex> lock(mutex_);
-  --running_;
-  ended_.notify_one();
-}
-
-void worker_watch::wait(call_control &c) {
-  if (!c.reports_progress()) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (running_ > 0) {
-    ended_.wait_for(lock, report_interval);
-    // The hook runs without the lock, so no worker waits for it.
-    lock.unlock();
-    c.report();
-    lock.lock();
-  }
 }
 
 }  // namespace detail

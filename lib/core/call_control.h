@@ -6,9 +6,7 @@
 #define VOXBOX_CORE_CALL_CONTROL_H
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "voxbox/control.h"
@@ -40,6 +38,8 @@ class call_control {
   void report();  // the progress so far, once it moved on by a step worth showing
   void finish();  // counts the last steps, check(), then progress 1.0
   bool reports_progress() const { return c_ != nullptr && c_->progress != nullptr; }
+  // The threads the call may use (call_threads, core/cpu_count.h).
+  unsigned threads() const;
 
  private:
   void flush();
@@ -50,23 +50,6 @@ class call_control {
   std::atomic<std::uint64_t> done_{0};
   std::atomic<bool> stopped_{false};
   double reported_ = 0;
-};
-
-// Worker threads still running, for a calling thread that reports progress
-// while it waits for them.
-class worker_watch {
- public:
-  explicit worker_watch(int running) : running_(running) {}
-  // A worker, as it ends (whether it finished, stopped or failed).
-  void done();
-  // Returns once every worker is done, reporting meanwhile; at once when the
-  // call reports no progress (joining the workers then does the waiting).
-  void wait(call_control &c);
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  int running_;
 };
 
 }  // namespace voxbox::detail

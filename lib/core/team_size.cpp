@@ -5,7 +5,6 @@
 #include <vector>
 
 #ifdef _OPENMP
-#include <omp.h>
 #if defined(__unix__) || defined(__APPLE__)
 #include <pthread.h>
 #define VOXBOX_HAS_FORK 1
@@ -43,10 +42,10 @@ bool threads_can_start(int wanted) {
 
 }  // namespace
 
-int team_size(long long units) {
+int team_size(long long units, unsigned threads) {
 #ifdef _OPENMP
-  if (units <= 1 || forked) return 1;
-  const int wanted = omp_get_max_threads();
+  if (units <= 1 || threads <= 1 || forked) return 1;
+  const int wanted = static_cast<int>(threads);
   // The largest team this thread has had; a larger one is tried first.
   thread_local int proven = 1;
   if (wanted > proven) {
@@ -56,6 +55,7 @@ int team_size(long long units) {
   return wanted;
 #else
   (void)units;
+  (void)threads;
   return 1;
 #endif
 }

@@ -15,9 +15,10 @@
 
 namespace voxbox::detail {
 
-// The thread count for a parallel region with work units of work: 1 when
+// The thread count for a parallel region with work units of work, for a call
+// that may use `threads` threads (call_threads, core/cpu_count.h): 1 when
 // there is at most one unit, when the trial failed, or without OpenMP.
-int team_size(long long units);
+int team_size(long long units, unsigned threads);
 
 }  // namespace voxbox::detail
 

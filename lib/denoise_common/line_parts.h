@@ -3,19 +3,17 @@
 // line l being row l % ny of slice l / ny) are cut into parts of a few
 // thousand voxels; each part writes only its own voxels, with the operations
 // one thread would use, so the bits never depend on the threads. Threads take
-// the next part whenever they finish one: a thread that the machine
-// deschedules holds up one small part, not a fixed share of the work.
+// the next part whenever they finish one (core/pool.h): a thread that the
+// machine deschedules holds up one small part, not a fixed share of the work.
 #ifndef VOXBOX_DENOISE_COMMON_LINE_PARTS_H
 #define VOXBOX_DENOISE_COMMON_LINE_PARTS_H
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <thread>
-#include <vector>
 
 #include "core/call_control.h"
-#include "denoise_common/slab_mode.h"
+#include "core/pool.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
@@ -40,34 +38,19 @@ inline int64_t line_part_count(int64_t lines, int64_t length) {
   return (lines + per_part - 1) / per_part;
 }
 
-// Calls part(p) once for every part of lines 0 .. lines - 1: on the calling
-// thread and as many more as the machine has cores (slab_mode::threads), or
-// on the calling thread alone. part must not throw. A thread that cannot be
-// started leaves its parts to the others. Once the call's control (when not
-// null) asks to stop, no part starts any more: the caller then finds its
-// output partly written, asks the control, and discards it.
+// Calls part(p) once for every part of lines 0 .. lines - 1 on `threads`
+// threads (work_threads), the calling thread among them. part must not
+// throw. Once the call's control (when not null) asks to stop, no part starts
+// any more: the caller then finds its output partly written, asks the
+// control, and discards it.
 template <class Part>
-void run_line_parts(int64_t lines, int64_t length, slab_mode mode, const Part &part,
+void run_line_parts(int64_t lines, int64_t length, unsigned threads, const Part &part,
                     call_control *control = nullptr) {
   const int64_t per_part = lines_per_part(length), count = line_part_count(lines, length);
-  std::atomic<int64_t> next{0};
-  auto work = [&] {
-    for (int64_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      if (control != nullptr && control->stop_requested()) return;
-      part(line_part{i * per_part, std::min(lines, (i + 1) * per_part), i, count});
-    }
-  };
-  std::vector<std::thread> helpers;
-  if (mode == slab_mode::threads) {
-    const int64_t wanted = std::min<int64_t>(std::thread::hardware_concurrency(), count) - 1;
-    try {
-      for (int64_t t = 0; t < wanted; ++t) helpers.emplace_back(work);
-    } catch (...) {
-      // no more threads to be had: those running and this one do the parts
-    }
-  }
-  work();
-  for (std::thread &h : helpers) h.join();
+  parallel_for(count, work_threads(threads), [&](int64_t i, unsigned) {
+    if (control != nullptr && control->stop_requested()) return;
+    part(line_part{i * per_part, std::min(lines, (i + 1) * per_part), i, count});
+  });
 }
 
 }  // namespace voxbox::detail

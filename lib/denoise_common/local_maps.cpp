@@ -98,12 +98,12 @@ void variance_lines(const double *volume, const double *mean_map, int32_t nx, in
 }  // namespace
 
 void local_mean_map(const double *volume, int32_t nx, int32_t ny, int32_t nz, double *mean_map,
-                    double *volume_max, slab_mode mode, call_control *control) {
+                    double *volume_max, unsigned threads, call_control *control) {
   const int64_t lines = static_cast<int64_t>(ny) * nz;
   // Each part's largest value; taken in part order with the same comparison
   // they give the largest value in linear order.
   std::vector<double> tops(static_cast<std::size_t>(line_part_count(lines, nx)));
-  run_line_parts(lines, nx, mode, [&](line_part lp) {
+  run_line_parts(lines, nx, threads, [&](line_part lp) {
     tops[static_cast<std::size_t>(lp.index)] = mean_lines(volume, nx, ny, nz, lp, mean_map);
   }, control);
   double top = 0;
@@ -113,9 +113,9 @@ void local_mean_map(const double *volume, int32_t nx, int32_t ny, int32_t nz, do
 }
 
 void local_variance_map(const double *volume, const double *mean_map, int32_t nx, int32_t ny,
-                        int32_t nz, double *variance_map, slab_mode mode,
+                        int32_t nz, double *variance_map, unsigned threads,
                         call_control *control) {
-  run_line_parts(static_cast<int64_t>(ny) * nz, nx, mode, [&](line_part lp) {
+  run_line_parts(static_cast<int64_t>(ny) * nz, nx, threads, [&](line_part lp) {
     variance_lines(volume, mean_map, nx, ny, nz, lp, variance_map);
   }, control);
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
@@ -18,14 +18,14 @@ namespace voxbox::detail {
 // sweep, the largest voxel value taken in linear order starting from 0 (so it
 // is never below 0).
 void local_mean_map(const double *volume, int32_t nx, int32_t ny, int32_t nz, double *mean_map,
-                    double *volume_max = nullptr, slab_mode mode = slab_mode::threads,
+                    double *volume_max = nullptr, unsigned threads = 0,
                     call_control *control = nullptr);
 
 // variance[p] = sum of (value - mean[p])^2 over the offsets -1..1 that stay
 // inside the volume (no mirroring), divided by (count - 1): 26 inside, 7 at a
 // corner; a single voxel gives 0/0 = NaN. Needs the finished mean map.
 void local_variance_map(const double *volume, const double *mean_map, int32_t nx, int32_t ny,
-                        int32_t nz, double *variance_map, slab_mode mode = slab_mode::threads,
+                        int32_t nz, double *variance_map, unsigned threads = 0,
                         call_control *control = nullptr);
 
 }  // namespace voxbox::detail

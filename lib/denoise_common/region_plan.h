@@ -17,7 +17,7 @@
 
 #include "denoise_common/line_parts.h"
 #include "denoise_common/slab_accumulators.h"
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 #include "denoise_common/slab_task.h"
 #include "voxbox/denoise.h"
 
@@ -57,9 +57,9 @@ voxbox::volume_box whole_box(const voxbox::volume_view &volume);
 // run_line_parts shares them. visit must not throw.
 template <class Visit>
 void for_each_box_voxel(const voxbox::volume_region &region, const voxbox::volume_box &box,
-                        slab_mode mode, const Visit &visit) {
+                        unsigned threads, const Visit &visit) {
   const std::ptrdiff_t nx = region.view.nx, plane = nx * region.view.ny;
-  run_line_parts(int64_t{box.ny} * box.nz, box.nx, mode, [&](line_part lines) {
+  run_line_parts(int64_t{box.ny} * box.nz, box.nx, threads, [&](line_part lines) {
     for (int64_t l = lines.first; l < lines.end; ++l) {
       const int64_t j = l % box.ny, k = l / box.ny;
       const std::ptrdiff_t row = (box.x - region.x) + nx * (box.y - region.y + j) +

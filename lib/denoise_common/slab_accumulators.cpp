@@ -50,10 +50,10 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 }
 
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count, slab_mode mode) {
+                             double *cover_count, unsigned threads) {
   const int64_t nx = acc.nx, ny = acc.ny;
   const std::size_t plane = static_cast<std::size_t>(nx * ny);
-  run_line_parts(ny * acc.nz, nx, mode, [&](line_part lines) {
+  run_line_parts(ny * acc.nz, nx, threads, [&](line_part lines) {
     for (int64_t l = lines.first; l < lines.end; ++l) {
       const int32_t z = static_cast<int32_t>(l / ny);
       const std::size_t line = static_cast<std::size_t>(l * nx);

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 #include "denoise_common/work_array.h"
 
 namespace voxbox::detail {
@@ -69,9 +69,9 @@ void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, i
 // Writes every voxel of the full-volume estimate sum and cover count: for
 // each voxel, 0 plus the windows holding it, added in slab order. The
 // destinations may be arrays that are no longer needed (e.g. a statistics map).
-// Shared among threads by lines (line_parts.h) unless mode says otherwise.
+// Shared among threads by lines (line_parts.h) on `threads` threads.
 void merge_slab_accumulators(const slab_accumulators &acc, double *estimate_sum,
-                             double *cover_count, slab_mode mode = slab_mode::threads);
+                             double *cover_count, unsigned threads = 0);
 
 }  // namespace voxbox::detail
 

@@ -1,138 +1,209 @@
 // Slab orchestration shared by the two denoisers: cut the volume into S slabs
-// of slices, run them on the machine's cores, join them all.
+// of slices, filter their rows of block centres on the call's threads, and
+// add every centre's estimate into its slab's accumulators in the order one
+// thread would: slab by slab, row by row, centre by centre.
 #ifndef VOXBOX_DENOISE_COMMON_SLAB_WORKERS_H
 #define VOXBOX_DENOISE_COMMON_SLAB_WORKERS_H
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <numeric>
-#include <thread>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/call_control.h"
+#include "core/pool.h"
 #include "denoise_common/slab_accumulators.h"
-#include "denoise_common/slab_mode.h"
 #include "denoise_common/slab_task.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
-// How a denoiser call runs: its slabs on threads or one after another (the
-// same bits; tests compare the two), and the caller's control (null: nobody
+// How a denoiser call runs: on how many threads (0: the call's count,
+// call_threads; 1: one after another on the calling thread; the bits are
+// the same, and tests compare them), and the caller's control (null: nobody
 // watches the call).
 struct denoise_run {
-  slab_mode mode = slab_mode::threads;
+  unsigned threads = 0;
   const voxbox::control *control = nullptr;
 };
 
-// The work of a slab, about: the search of a centre slice z reaches the
-// slices max(0, z - v) .. min(nz - 1, z + v), fewer near the volume's ends.
-inline double expected_slab_work(const slab_task &t) {
-  double work = 0;
-  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    work += std::min(t.nz - 1, z + t.v) - std::max(0, z - t.v) + 1;
-  return work;
+// The threads a denoiser call under `run` uses.
+inline unsigned denoise_threads(const denoise_run &run) {
+  return run.threads != 0 ? run.threads : call_threads(run.control);
 }
 
-// Task is a slab_task, or a record that extends it; `shared` holds every
-// field that is the same for all slabs. For slab i the orchestration copies
-// it, sets first_slice/end_slice from the slab's centre slices in `acc`
-// (prepared for the same S slabs, nz and f; see slab_accumulators.h), points
-// estimate_sum/cover_count at that slab's window and control at
-// shared.control (one of its own when that is null), then starts
-// worker(&task_i), which finds the window zeroed.
-// The worker must not call the host. It may throw (e.g. std::bad_alloc for
-// its block buffer): the exception is caught on its thread and, after every
-// thread has been joined, the first one in slab order is rethrown on the
-// calling thread. The slabs go to as many threads as the machine has cores,
-// the largest expected work first, so that no thread is left alone with a
-// large slab at the end; which thread filters a slab changes no bit, since
-// each writes its own window. When no thread can be started, the slabs run
-// on the calling thread. Returns when every slab is done or stopped, the
-// calling thread reporting the control's progress (rows of block centres)
-// meanwhile; the caller then asks the control whether the call stopped.
-template <class Task>
-void run_slab_workers(int32_t slabs, const Task &shared, slab_accumulators &acc,
-                      void (*worker)(const Task *), slab_mode mode = slab_mode::threads) {
-  std::vector<Task> tasks(static_cast<std::size_t>(slabs), shared);
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(slabs));
-  // Workers always get a control: a task made without one gets one nobody watches.
-  call_control unwatched(nullptr);
-  call_control &control = shared.control ? *shared.control : unwatched;
-  // Rows of block centres: the unit of progress.
-  const int32_t y_end = std::min(shared.y_end, shared.ny);
-  const std::uint64_t rows_per_slice = y_end > shared.y_first ? std::uint64_t(y_end - shared.y_first + 1) / 2 : 0;
-  std::uint64_t centre_rows = 0;
-  for (int32_t i = 0; i < slabs; ++i) {
-    const slab_window b = acc.centres[i];
-    Task &t = tasks[i];
-    t.first_slice = b.first;
-    t.end_slice = b.first + b.count;
-    t.estimate_sum = acc.slab_sum(i);
-    t.cover_count = acc.slab_cover(i);
-    t.control = &control;
-    centre_rows += std::uint64_t((b.count + 1) / 2) * rows_per_slice;
+// A row of block centres: slab `slab`'s centres (x, y, z) for every x of the
+// task's; rows are taken slab by slab, in each slab z outermost.
+struct centre_row {
+  int32_t slab, y, z;
+};
+
+// What a denoiser gives the orchestration, as a class Filter of static members:
+//   Filter::task     its task record: a slab_task, or a record that extends it
+//   Filter::scratch  what a thread keeps from centre to centre, made once per
+//                    thread and call as Filter::scratch(shared) (may throw
+//                    std::bad_alloc)
+//   double Filter::centre(const task &, scratch &, x, y, z, double *block)
+//                    fills the zeroed block buffer ((2f+1)^3 doubles) with
+//                    the centre's weighted sum of blocks and returns its total
+//                    weight; it reads the shared input only and writes what
+//                    belongs to this centre alone
+//   void Filter::store(const task &, slab_window w, x, y, z, const double *block,
+//                      double total)
+//                    adds the centre's estimate into the task's window w of
+//                    the accumulators (slab_accumulators.h); stores are made
+//                    one at a time, each slab's in the order of its centres
+// Neither may call the host.
+template <class Filter>
+class slab_rows {
+ public:
+  using task = typename Filter::task;
+
+  // Each slab's task is `shared` with that slab's centre slices and
+  // accumulator window (acc, prepared for the same nx, ny, nz and f).
+  slab_rows(const task &shared, slab_accumulators &acc, call_control &control, unsigned threads)
+      : shared_(shared), acc_(acc), threads_(threads), scratch_(threads) {
+    const int32_t x_end = std::min(shared.x_end, shared.nx), y_end = std::min(shared.y_end, shared.ny);
+    centres_per_row_ = x_end > shared.x_first ? (x_end - shared.x_first + 1) / 2 : 0;
+    const int32_t w = 2 * shared.f + 1;
+    block_size_ = std::size_t(w) * w * w;
+    for (int32_t i = 0; i < acc.slabs; ++i) {
+      const slab_window b = acc.centres[i];
+      task t = shared;
+      t.first_slice = b.first;
+      t.end_slice = b.first + b.count;
+      t.estimate_sum = acc.slab_sum(i);
+      t.cover_count = acc.slab_cover(i);
+      t.control = &control;
+      tasks_.push_back(t);
+      windows_.push_back(slab_reach(t.first_slice, t.end_slice, t.f, t.nz));
+      first_row_.push_back(static_cast<std::int64_t>(rows_.size()));
+      if (centres_per_row_ > 0)
+        for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
+          for (int32_t y = shared.y_first; y < y_end; y += 2) rows_.push_back({i, y, z});
+    }
+    first_row_.push_back(static_cast<std::int64_t>(rows_.size()));
+    // Two rows a thread: enough that a thread seldom waits for a slot.
+    ring_.resize(std::min(rows_.size(), 2 * std::size_t{threads} + 2));
+    next_commit_.assign(first_row_.begin(), first_row_.end() - 1);
+    committed_.assign(rows_.size(), 0);
   }
-  control.set_work(centre_rows);
-  worker_watch watch(slabs);
-  auto run_one = [&](int32_t i) {
+
+  std::int64_t rows() const { return static_cast<std::int64_t>(rows_.size()); }
+
+  // Zeroes the slabs' windows, then filters every row and stores it.
+  void run() {
+    parallel_for(acc_.slabs, threads_, [&](std::int64_t i, unsigned) {
+      std::fill(acc_.slab_sum(int32_t(i)), acc_.slab_sum(int32_t(i)) + acc_.window_size(int32_t(i)), 0.0);
+      std::fill(acc_.slab_cover(int32_t(i)), acc_.slab_cover(int32_t(i)) + acc_.window_size(int32_t(i)), 0.0);
+    });
+    parallel_for(rows(), threads_, [&](std::int64_t item, unsigned worker) { filter_row(item, worker); });
+  }
+
+ private:
+  // A row's estimates, from its filtering to its store. Slot item % size of
+  // the ring holds row `item` once row item - size has been stored.
+  struct slot {
+    std::int64_t row = -1;  // the row it holds
+    std::vector<double> blocks, totals;
+    bool filled = false;  // the row was filtered, not skipped (stopped or failed)
+    bool ready = false;   // the row is done with and waits for its store
+  };
+
+  void filter_row(std::int64_t item, unsigned worker) {
+    const std::size_t k = static_cast<std::size_t>(item) % ring_.size();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      // The lowest row not yet stored never waits here (the row before it in
+      // its slot was stored), so the rows always move on.
+      room_.wait(lock, [&] {
+        return static_cast<std::size_t>(item) < ring_.size() ||
+               committed_[static_cast<std::size_t>(item) - ring_.size()] != 0;
+      });
+      ring_[k].row = item;
+    }
+    slot &s = ring_[k];
+    const centre_row r = rows_[item];
+    const task &t = tasks_[r.slab];
+    s.filled = false;
     try {
-      std::fill(acc.slab_sum(i), acc.slab_sum(i) + acc.window_size(i), 0.0);
-      std::fill(acc.slab_cover(i), acc.slab_cover(i) + acc.window_size(i), 0.0);
-      worker(&tasks[i]);
+      if (!t.control->stop_requested()) {
+        t.control->advance(1);
+        if (!scratch_[worker]) scratch_[worker] = std::make_unique<typename Filter::scratch>(shared_);
+        s.blocks.resize(block_size_ * centres_per_row_);
+        s.totals.resize(centres_per_row_);
+        for (int32_t c = 0; c < centres_per_row_; ++c) {
+          double *block = s.blocks.data() + block_size_ * c;
+          std::fill(block, block + block_size_, 0.0);
+          s.totals[c] = Filter::centre(t, *scratch_[worker], t.x_first + 2 * c, r.y, r.z, block);
+        }
+        s.filled = true;
+      }
     } catch (...) {
-      errors[i] = std::current_exception();
+      store_ready(item);  // so that the rows after it need not wait for it
+      throw;
     }
-    watch.done();
-  };
-  std::vector<int32_t> order(static_cast<std::size_t>(slabs));
-  std::iota(order.begin(), order.end(), 0);
-  std::vector<double> work(order.size());
-  for (int32_t i = 0; i < slabs; ++i) work[i] = expected_slab_work(tasks[i]);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return work[a] > work[b]; });
-  std::atomic<int32_t> next{0};
-  auto serve = [&] {
-    for (int32_t k = next.fetch_add(1); k < slabs; k = next.fetch_add(1)) run_one(order[k]);
-  };
-  {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int32_t count = mode == slab_mode::threads ? std::min<int32_t>(slabs, static_cast<int32_t>(cores)) : 0;
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(count));
-    // Joins on every path, so no thread outlives the records it reads.
-    struct joiner {
-      std::vector<std::thread> &threads;
-      ~joiner() {
-        for (std::thread &t : threads)
-          if (t.joinable()) t.join();
-      }
-    } join_all{threads};
-    for (int32_t t = 0; t < count; ++t) {
-      try {
-        threads.emplace_back(serve);
-      } catch (...) {
-        break;  // no more threads to be had (std::system_error, or no memory for their state)
-      }
-    }
-    // Without a thread, the slabs run here; with some, the others serve them.
-    if (threads.empty()) serve();
-    watch.wait(control);
+    store_ready(item);
   }
-  for (const std::exception_ptr &e : errors)
-    if (e) std::rethrow_exception(e);
-}
+
+  // Marks the row done and stores the rows of its slab that are next in turn.
+  void store_ready(std::int64_t item) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ring_[static_cast<std::size_t>(item) % ring_.size()].ready = true;
+    const int32_t i = rows_[item].slab;
+    std::int64_t &next = next_commit_[i];
+    for (; next < first_row_[i + 1]; ++next) {
+      slot &s = ring_[static_cast<std::size_t>(next) % ring_.size()];
+      if (s.row != next || !s.ready) break;
+      if (s.filled)
+        for (int32_t c = 0; c < centres_per_row_; ++c)
+          Filter::store(tasks_[i], windows_[i], shared_.x_first + 2 * c, rows_[next].y, rows_[next].z,
+                        s.blocks.data() + block_size_ * c, s.totals[c]);
+      s.ready = false;
+      committed_[next] = 1;
+    }
+    room_.notify_all();
+  }
+
+  const task &shared_;
+  slab_accumulators &acc_;
+  unsigned threads_;
+  std::vector<std::unique_ptr<typename Filter::scratch>> scratch_;  // one per worker
+  std::vector<slot> ring_;
+  int32_t centres_per_row_ = 0;
+  std::size_t block_size_ = 0;
+  std::vector<task> tasks_;
+  std::vector<slab_window> windows_;
+  std::vector<centre_row> rows_;
+  std::vector<std::int64_t> first_row_;    // per slab, and one past the last
+  std::vector<std::int64_t> next_commit_;  // per slab: its next row to store
+  std::vector<char> committed_;            // per row: stored (or skipped)
+  std::mutex mutex_;
+  std::condition_variable room_;
+};
 
 // The filtering of the given slabs of centre slices (slab_list(S, nz) for a
-// whole volume): their accumulators laid out in acc (which may throw
-// std::bad_alloc), every slab's worker run. acc then holds what
-// merge_slab_accumulators turns into the volume's sums.
-template <class Task>
-void run_slabs(const Task &shared, const std::vector<slab_window> &centre_slabs,
-               slab_accumulators &acc, void (*worker)(const Task *),
-               slab_mode mode = slab_mode::threads) {
+// whole volume) on `threads` threads: their accumulators laid out in acc
+// (which may throw std::bad_alloc) and zeroed, every row of block centres
+// filtered and stored. Before each row the control is asked whether to stop
+// (the row is then skipped) and told that the row begins; the calling thread
+// reports its progress. An exception of a row (std::bad_alloc for a thread's
+// scratch, say) ends the filtering and is rethrown, that of the lowest row
+// when several threw. acc then holds what merge_slab_accumulators turns into
+// the volume's sums; the caller asks the control whether the call stopped.
+template <class Filter>
+void run_slabs(const typename Filter::task &shared, const std::vector<slab_window> &centre_slabs,
+               slab_accumulators &acc, unsigned threads) {
   prepare_slab_accumulators(acc, shared.nx, shared.ny, shared.nz, shared.f, centre_slabs);
-  run_slab_workers(acc.slabs, shared, acc, worker, mode);
+  // Rows always get a control: a task made without one gets one nobody watches.
+  call_control unwatched(nullptr);
+  call_control &control = shared.control ? *shared.control : unwatched;
+  slab_rows<Filter> rows(shared, acc, control, work_threads(threads));
+  control.set_work(static_cast<std::uint64_t>(rows.rows()));
+  rows.run();
 }
 
 }  // namespace voxbox::detail

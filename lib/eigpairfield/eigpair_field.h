@@ -18,9 +18,10 @@ struct eigpair_threads {
   std::uint64_t min_elements_per_thread;  // fewer per thread: fewer threads
 };
 
-// The processor's thread count and a share per thread below which starting a
-// thread costs more than it saves.
-eigpair_threads default_eigpair_threads();
+// The threads the call under control c may use (call_threads,
+// core/cpu_count.h) and a share per thread below which waking a thread costs
+// more than it saves.
+eigpair_threads default_eigpair_threads(const voxbox::control *c);
 
 // Computes the field under the limits: the widest lanes the processor has
 // (the scalar reference while cpu::force_plain is on, or with a cap of

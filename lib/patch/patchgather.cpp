@@ -41,7 +41,7 @@ void gather(const double *x, double *out, const block_grid &g, detail::call_cont
   // for: it runs on the calling thread.
   constexpr std::size_t parallel_elements = std::size_t(1) << 15;
   const long long parallel_units = len * p0 * p1 * g.p[2] < parallel_elements ? 1 : units;
-#pragma omp parallel for schedule(static) firstprivate(stopping) num_threads(detail::team_size(parallel_units))
+#pragma omp parallel for schedule(static) firstprivate(stopping) num_threads(detail::team_size(parallel_units, control.threads()))
 #endif
   for (long long u = 0; u < units; ++u) {
     if ((u & (check_every - 1)) == 0) {

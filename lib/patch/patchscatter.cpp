@@ -3,7 +3,7 @@
 
 #include "core/call_control.h"
 #include "core/portability.h"
-#include "core/team_size.h"
+#include "core/pool.h"
 #include "patch/block_grid.h"
 #include "patch/block_rows.h"
 #include "patch/scatter_tiles.h"
@@ -104,22 +104,18 @@ void detail::patch::scatter_tiled(const double *patches, const block_grid &g, do
   ty = std::min(ty, g.n[1]);
   tz = std::min(tz, g.n[2]);
   const std::size_t tiles_y = (g.n[1] + ty - 1) / ty, tiles_z = (g.n[2] + tz - 1) / tz;
-  // A signed loop counter suits every OpenMP runtime; the tile count never
-  // exceeds the element count of an array that exists.
-  const long long tiles = static_cast<long long>(tiles_y * tiles_z);
+  const std::int64_t tiles = static_cast<std::int64_t>(tiles_y * tiles_z);
   // Each tile asks the control first and, once told to stop, is skipped; the
-  // calling thread (OpenMP's master) reports the tiles done as it counts.
+  // calling thread reports the tiles done as it counts. Tiles write disjoint
+  // rows of the output, so no bit depends on which thread adds a tile.
   control.set_work(static_cast<std::uint64_t>(tiles));
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic) num_threads(detail::team_size(tiles))
-#endif
-  for (long long t = 0; t < tiles; ++t) {
-    if (control.stop_requested()) continue;
+  detail::parallel_for(tiles, control.threads(), [&](std::int64_t t, unsigned) {
+    if (control.stop_requested()) return;
     const std::size_t jy = static_cast<std::size_t>(t) % tiles_y, jz = static_cast<std::size_t>(t) / tiles_y;
     const span ys{jy * ty, std::min(g.n[1], jy * ty + ty)}, zs{jz * tz, std::min(g.n[2], jz * tz + tz)};
     PATCH_DISPATCH_ROWS(g, scatter_tile, patches, out, g, ys, zs);
     control.advance(1);
-  }
+  });
   control.finish();
 }
 

@@ -22,18 +22,6 @@ namespace {
 // side-by-side distances busy, few enough to stay in cache.
 constexpr int32_t chunk_candidates = 1024;
 
-// What a worker keeps from centre to centre: obtained once, never per centre.
-struct worker_scratch {
-  std::vector<double> buffer;            // the block buffer
-  std::vector<int32_t> accepted;         // preselected offsets of one search row
-  std::vector<std::ptrdiff_t> index;     // gathered candidates, in search order
-  std::vector<int32_t> coords;           // their x, y, z
-  std::vector<double> distance;          // their block distances, then weights
-  std::vector<std::ptrdiff_t> inside;    // those whose blocks need no mirroring...
-  std::vector<int32_t> inside_slot;      // ...their place among the gathered...
-  std::vector<double> inside_distance;   // ...and their distances
-};
-
 // One searched centre: where it is and what its candidates added so far.
 struct centre_state {
   int32_t x, y, z;
@@ -45,7 +33,7 @@ struct centre_state {
 
 // Block distances of the gathered candidates; those whose blocks (and the
 // centre's) lie inside the volume several at a time, the others one by one.
-void measure_gathered(const voldenoise_slab_task &t, const centre_state &c, worker_scratch &s) {
+void measure_gathered(const voldenoise_slab_task &t, const centre_state &c, voldenoise_centres::scratch &s) {
   int32_t n_inside = 0;
   for (int32_t m = 0; m < c.gathered; ++m) {
     const int32_t *n = &s.coords[3 * m];
@@ -65,7 +53,8 @@ void measure_gathered(const voldenoise_slab_task &t, const centre_state &c, work
 // Weighs the gathered candidates and adds their blocks, in search order; a
 // weight of 0 is added too. The weights come first, in one call of the
 // exponential, each distance turning into its weight.
-void add_gathered(const voldenoise_slab_task &t, centre_state &c, worker_scratch &s) {
+void add_gathered(const voldenoise_slab_task &t, centre_state &c, voldenoise_centres::scratch &s,
+                  double *block) {
   measure_gathered(t, c, s);
   const double hh = t.h * t.h;
   double *w = s.distance.data();
@@ -75,7 +64,7 @@ void add_gathered(const voldenoise_slab_task &t, centre_state &c, worker_scratch
     const int32_t *n = &s.coords[3 * m];
     const double weight = w[m];
     if (c.wmax < weight) c.wmax = weight;
-    add_weighted_block(t.volume, n[0], n[1], n[2], t.f, s.buffer.data(), weight, t.nx, t.ny, t.nz,
+    add_weighted_block(t.volume, n[0], n[1], n[2], t.f, block, weight, t.nx, t.ny, t.nz,
                        t.rician);
     c.total = c.total + weight;
   }
@@ -84,8 +73,8 @@ void add_gathered(const voldenoise_slab_task &t, centre_state &c, worker_scratch
 
 // Visits the search window (z outermost, x innermost) row by row, gathers the
 // candidates that pass the preselection and adds them chunk by chunk.
-void search(const voldenoise_slab_task &t, centre_state &c, worker_scratch &s,
-            preselect_fn preselect_row, const preselection &bounds) {
+void search(const voldenoise_slab_task &t, centre_state &c, voldenoise_centres::scratch &s,
+            const preselection &bounds, double *block) {
   const int32_t nx = t.nx, v = t.v;
   const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(nx) * t.ny;
   const int32_t x_low = search_low(c.x, v);
@@ -95,7 +84,7 @@ void search(const voldenoise_slab_task &t, centre_state &c, worker_scratch &s,
       const int32_t y2 = c.y + dy, z2 = c.z + dz;
       const std::ptrdiff_t row = (c.x + x_low) + nx * static_cast<std::ptrdiff_t>(y2) + plane * z2;
       const int32_t accepted =
-          preselect_row(t.mean_map + row, t.variance_map + row, len, bounds, s.accepted.data());
+          s.preselect_row(t.mean_map + row, t.variance_map + row, len, bounds, s.accepted.data());
       for (int32_t a = 0; a < accepted; ++a) {
         const int32_t q = s.accepted[a];
         if (dz == 0 && dy == 0 && q == -x_low) continue;  // the centre itself
@@ -105,58 +94,51 @@ void search(const voldenoise_slab_task &t, centre_state &c, worker_scratch &s,
         s.coords[3 * m + 1] = y2;
         s.coords[3 * m + 2] = z2;
       }
-      if (c.gathered >= chunk_candidates) add_gathered(t, c, s);
+      if (c.gathered >= chunk_candidates) add_gathered(t, c, s, block);
     }
-  add_gathered(t, c, s);
+  add_gathered(t, c, s, block);
 }
 
 }  // namespace
 
-void voldenoise_slab(const voldenoise_slab_task *task) {
-  const voldenoise_slab_task &t = *task;
-  const int32_t nx = t.nx, ny = t.ny, nz = t.nz, f = t.f;
-  const preselect_fn preselect_row = pick_preselect_row();
-  const double bias = rician_bias_factor * t.h * t.h;
-  const slab_window window = slab_reach(t.first_slice, t.end_slice, f, nz);
-
-  worker_scratch s;
-  const std::size_t w = static_cast<std::size_t>(2 * f + 1);
+voldenoise_centres::scratch::scratch(const voldenoise_slab_task &t) : preselect_row(pick_preselect_row()) {
   // 2v+1 in 64 bits: v may be as large as the largest extent.
-  const int32_t row_max = static_cast<int32_t>(std::min<int64_t>(2 * int64_t{t.v} + 1, nx));
+  const int32_t row_max = static_cast<int32_t>(std::min<int64_t>(2 * int64_t{t.v} + 1, t.nx));
   const std::size_t capacity = static_cast<std::size_t>(chunk_candidates) + row_max;
-  s.buffer.resize(w * w * w);
-  s.accepted.resize(row_max);
-  s.index.resize(capacity);
-  s.coords.resize(3 * capacity);
-  s.distance.resize(capacity);
-  s.inside.resize(capacity);
-  s.inside_slot.resize(capacity);
-  s.inside_distance.resize(capacity);
-  double *buffer = s.buffer.data();
+  accepted.resize(row_max);
+  index.resize(capacity);
+  coords.resize(3 * capacity);
+  distance.resize(capacity);
+  inside.resize(capacity);
+  inside_slot.resize(capacity);
+  inside_distance.resize(capacity);
+}
 
-  for_each_slab_centre(t, [&](int32_t x, int32_t y, int32_t z) {
-    const std::ptrdiff_t p = linear(x, y, z, nx, ny);
-    std::fill(s.buffer.begin(), s.buffer.end(), 0.0);
-    const double mc = t.mean_map[p], vc = t.variance_map[p];
-    double total = 0;
-    if (mc > statistics_floor && vc > statistics_floor) {
-      centre_state c{x, y, z, p, block_inside(x, y, z, f, nx, ny, nz)};
-      const preselection bounds{mc, vc};
-      search(t, c, s, preselect_row, bounds);
-      // The centre's own block enters with the largest weight, 1 when no
-      // candidate was compared.
-      const double wmax = c.wmax == 0 ? 1 : c.wmax;
-      add_weighted_block(t.volume, x, y, z, f, buffer, wmax, nx, ny, nz, t.rician);
-      total = c.total + wmax;
-    } else {
-      // Flat or zero surroundings: the block is stored unfiltered.
-      add_weighted_block(t.volume, x, y, z, f, buffer, 1, nx, ny, nz, t.rician);
-      total = 1;
-    }
-    if (total != 0)
-      store_block_average_corrected(t.estimate_sum, t.cover_count, x, y, z - window.first, f,
-                                    buffer, total, nx, ny, window.count, bias, t.rician);
-  });
+double voldenoise_centres::centre(const voldenoise_slab_task &t, scratch &s, int32_t x, int32_t y, int32_t z,
+                                  double *block) {
+  const int32_t nx = t.nx, ny = t.ny, nz = t.nz, f = t.f;
+  const std::ptrdiff_t p = linear(x, y, z, nx, ny);
+  const double mc = t.mean_map[p], vc = t.variance_map[p];
+  if (!(mc > statistics_floor && vc > statistics_floor)) {
+    // Flat or zero surroundings: the block is stored unfiltered.
+    add_weighted_block(t.volume, x, y, z, f, block, 1, nx, ny, nz, t.rician);
+    return 1;
+  }
+  centre_state c{x, y, z, p, block_inside(x, y, z, f, nx, ny, nz)};
+  const preselection bounds{mc, vc};
+  search(t, c, s, bounds, block);
+  // The centre's own block enters with the largest weight, 1 when no
+  // candidate was compared.
+  const double wmax = c.wmax == 0 ? 1 : c.wmax;
+  add_weighted_block(t.volume, x, y, z, f, block, wmax, nx, ny, nz, t.rician);
+  return c.total + wmax;
+}
+
+void voldenoise_centres::store(const voldenoise_slab_task &t, slab_window w, int32_t x, int32_t y, int32_t z,
+                               const double *block, double total) {
+  if (total != 0)
+    store_block_average_corrected(t.estimate_sum, t.cover_count, x, y, z - w.first, t.f, block, total, t.nx,
+                                  t.ny, w.count, rician_bias_factor * t.h * t.h, t.rician);
 }
 
 }  // namespace voxbox::detail

@@ -41,8 +41,8 @@ void write_noise_lines(const double *centre_noise, int32_t f, int32_t nx, int32_
 }  // namespace
 
 void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t ny, int32_t nz,
-                     double *noise_map, slab_mode mode, call_control *control) {
-  run_line_parts(static_cast<int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
+                     double *noise_map, unsigned threads, call_control *control) {
+  run_line_parts(static_cast<int64_t>(ny) * nz, nx, threads, [&](line_part lines) {
     write_noise_lines(centre_noise, f, nx, ny, nz, lines, noise_map);
   }, control);
 }

@@ -13,7 +13,7 @@
 #include <limits>
 
 #include "core/call_control.h"
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
@@ -41,7 +41,7 @@ constexpr double centre_not_searched = std::numeric_limits<double>::quiet_NaN();
 // map (line_parts.h), each line receiving its writes in that order; stops
 // early when the call's control asks.
 void write_noise_map(const double *centre_noise, int32_t f, int32_t nx, int32_t ny, int32_t nz,
-                     double *noise_map, slab_mode mode = slab_mode::threads,
+                     double *noise_map, unsigned threads = 0,
                      call_control *control = nullptr);
 
 }  // namespace voxbox::detail

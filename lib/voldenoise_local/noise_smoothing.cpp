@@ -46,8 +46,8 @@ void smooth_lines(const double *in, double *out, std::int32_t radius, std::int32
 
 // The pass over all count / n lines, shared among threads.
 void smooth_pass(const double *in, double *out, std::int32_t radius, std::int32_t n,
-                 std::ptrdiff_t stride, std::ptrdiff_t count, slab_mode mode, call_control *control) {
-  run_line_parts(count / n, n, mode,
+                 std::ptrdiff_t stride, std::ptrdiff_t count, unsigned threads, call_control *control) {
+  run_line_parts(count / n, n, threads,
                  [&](line_part lines) { smooth_lines(in, out, radius, n, stride, lines); }, control);
 }
 
@@ -55,13 +55,13 @@ void smooth_pass(const double *in, double *out, std::int32_t radius, std::int32_
 
 void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch,
                       std::int32_t radius, std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                      slab_mode mode, call_control *control) {
+                      unsigned threads, call_control *control) {
   const std::ptrdiff_t plane = static_cast<std::ptrdiff_t>(nx) * ny;
   const std::ptrdiff_t count = plane * nz;
   if (count == 0) return;
-  smooth_pass(noise_map, smoothed, radius, nx, 1, count, mode, control);
-  smooth_pass(smoothed, scratch, radius, ny, nx, count, mode, control);
-  smooth_pass(scratch, smoothed, radius, nz, plane, count, mode, control);
+  smooth_pass(noise_map, smoothed, radius, nx, 1, count, threads, control);
+  smooth_pass(smoothed, scratch, radius, ny, nx, count, threads, control);
+  smooth_pass(scratch, smoothed, radius, nz, plane, count, threads, control);
 }
 
 }  // namespace voxbox::detail

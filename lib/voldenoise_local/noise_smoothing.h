@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
@@ -24,7 +24,7 @@ constexpr std::int32_t noise_smoothing_radius = 5;
 // and stops early when the call's control asks.
 void smooth_noise_map(const double *noise_map, double *smoothed, double *scratch,
                       std::int32_t radius, std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                      slab_mode mode = slab_mode::threads,
+                      unsigned threads = 0,
                       call_control *control = nullptr);
 
 }  // namespace voxbox::detail

@@ -32,9 +32,9 @@ double rician_correction_factor(double theta) {
 }
 
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
-                     std::int32_t nx, std::int32_t ny, std::int32_t nz, slab_mode mode,
+                     std::int32_t nx, std::int32_t ny, std::int32_t nz, unsigned threads,
                      call_control *control) {
-  run_line_parts(static_cast<std::int64_t>(ny) * nz, nx, mode, [&](line_part lines) {
+  run_line_parts(static_cast<std::int64_t>(ny) * nz, nx, threads, [&](line_part lines) {
     for (std::int64_t p = lines.first * nx; p < lines.end * nx; ++p) {
       if (!(smoothed[p] > 0)) continue;
       const double sigma = noise_deviation(smoothed[p]);

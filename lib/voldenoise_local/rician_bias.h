@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/call_control.h"
-#include "denoise_common/slab_mode.h"
+#include "denoise_common/work_threads.h"
 
 namespace voxbox::detail {
 
@@ -28,7 +28,7 @@ inline double noise_deviation(double smoothed) { return smoothed > 0 ? std::sqrt
 // when the call's control asks.
 void rician_bias_map(double *noise_map, const double *smoothed, const double *mean_map,
                      std::int32_t nx, std::int32_t ny, std::int32_t nz,
-                     slab_mode mode = slab_mode::threads,
+                     unsigned threads = 0,
                      call_control *control = nullptr);
 
 }  // namespace voxbox::detail

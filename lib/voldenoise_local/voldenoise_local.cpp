@@ -5,7 +5,7 @@
 
 #include "core/call_control.h"
 #include "voldenoise_local/voldenoise_local_serve.h"
-#include "voldenoise_local/voldenoise_local_slab.h"
+#include "voldenoise_local/voldenoise_local_centres.h"
 #include "voldenoise_local/centre_noise.h"
 #include "voldenoise_local/noise_smoothing.h"
 #include "voldenoise_local/rician_bias.h"
@@ -31,6 +31,7 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
                             const voxbox::voldenoise_local_params &params, const double *volume_max,
                             double *out, double *noise, const voldenoise_local_run &run) {
   call_control control(run.control);
+  const unsigned threads = denoise_threads(run);
   const voxbox::volume_view &volume = region.view;
   const int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz, f = params.block_radius;
   const bool rician = params.rician;
@@ -41,8 +42,8 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
   // the whole call near 6.5 volumes besides the input.
   work_array mean(count), variance(count);
   double region_max = 0;
-  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, run.mode, &control);
-  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), run.mode, &control);
+  local_mean_map(volume.data, nx, ny, nz, mean.data(), &region_max, threads, &control);
+  local_variance_map(volume.data, mean.data(), nx, ny, nz, variance.data(), threads, &control);
   control.check();
 
   const region_plan plan = plan_region(region, box, centre_reach(params));
@@ -55,13 +56,13 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
   shared.volume_max = volume_max ? *volume_max : region_max;
   shared.candidate_cache = run.candidate_cache;
   slab_accumulators acc;
-  run_slabs(shared, plan.slabs, acc, voldenoise_local_slab, run.mode);
+  run_slabs<voldenoise_local_centres>(shared, plan.slabs, acc, threads);
   control.check();
 
   std::vector<double> bias;
   if (rician) {
     bias.assign(count, 0.0);
-    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), run.mode, &control);
+    write_noise_map(centre_noise.data(), f, nx, ny, nz, bias.data(), threads, &control);
     std::vector<double>().swap(centre_noise);
     // The variance map is done with and receives the smoothed map; the
     // output serves as the scratch volume when the box is the whole region.
@@ -70,11 +71,11 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
     if (!whole) own_scratch.resize(count);
     double *smoothed = variance.data();
     smooth_noise_map(bias.data(), smoothed, whole ? out : own_scratch.data(),
-                     noise_smoothing_radius, nx, ny, nz, run.mode, &control);
-    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, run.mode, &control);
+                     noise_smoothing_radius, nx, ny, nz, threads, &control);
+    rician_bias_map(bias.data(), smoothed, mean.data(), nx, ny, nz, threads, &control);
     control.check();
     if (noise)
-      for_each_box_voxel(region, box, run.mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+      for_each_box_voxel(region, box, threads, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
         noise[q] = noise_deviation(smoothed[p]);
       });
   } else if (noise) {
@@ -83,10 +84,10 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
 
   // The maps are no longer needed: they receive the merged sums and covers.
   double *sum = mean.data(), *cover = variance.data();
-  merge_slab_accumulators(acc, sum, cover, run.mode);
+  merge_slab_accumulators(acc, sum, cover, threads);
   acc = slab_accumulators{};
 
-  for_each_box_voxel(region, box, run.mode, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
+  for_each_box_voxel(region, box, threads, [&](std::ptrdiff_t p, std::ptrdiff_t q) {
     if (cover[p] == 0) {
       out[q] = volume.data[p];
       return;

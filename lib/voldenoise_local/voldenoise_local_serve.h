@@ -1,8 +1,8 @@
 // The whole of voldenoise_local: local maps, the adaptive slab workers, the
 // Rician bias map, the merge and the estimate. voxbox::voldenoise_local runs
-// it with the slabs on threads and the full candidate cache; both are open
-// here so that tests can run the slabs one after another and make centres
-// overflow a small cache.
+// it on the call's threads with the full candidate cache; both are open
+// here so that tests can choose the thread count and make centres overflow a
+// small cache.
 #ifndef VOXBOX_VOLDENOISE_LOCAL_VOLDENOISE_LOCAL_SERVE_H
 #define VOXBOX_VOLDENOISE_LOCAL_VOLDENOISE_LOCAL_SERVE_H
 

@@ -10,8 +10,8 @@
 using namespace voxbox::detail;  // the internals under test
 
 TEST(LineParts, NoPartStartsOnceTheControlAsksToStop) {
-  for (slab_mode mode : {slab_mode::one_at_a_time, slab_mode::threads}) {
-    SCOPED_TRACE(mode == slab_mode::threads ? "threads" : "one at a time");
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
     // Asked before every part, the stop says yes from its third question on.
     std::atomic<int> asked{0}, ran{0};
     voxbox::control c;
@@ -19,7 +19,7 @@ TEST(LineParts, NoPartStartsOnceTheControlAsksToStop) {
     c.stop = [](void *p) { return static_cast<std::atomic<int> *>(p)->fetch_add(1) + 1 >= 3; };
     call_control control(&c);
     ASSERT_GT(line_part_count(10000, 100), 3);
-    run_line_parts(10000, 100, mode, [&](line_part) { ran.fetch_add(1); }, &control);
+    run_line_parts(10000, 100, threads, [&](line_part) { ran.fetch_add(1); }, &control);
     EXPECT_EQ(ran.load(), 2);
     EXPECT_THROW(control.check(), voxbox::interrupted);
   }

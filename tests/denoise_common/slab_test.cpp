@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
 
+#include "core/call_control.h"
+#include "denoise_common/block_kernels.h"
 #include "denoise_common/slab_accumulators.h"
 #include "denoise_common/slab_task.h"
 #include "denoise_common/slab_workers.h"
@@ -16,8 +20,34 @@ using namespace voxbox::detail;  // the internals under test
 
 namespace {
 
-struct probe_task : slab_task {
-  int32_t throw_on;
+// A filter whose centres log their stores, throwing at the first centre of
+// slice throw_at_z.
+struct probe_filter {
+  struct task : slab_task {
+    std::vector<std::array<int32_t, 4>> *log;  // the slab's first slice, x, y, z
+    int32_t throw_at_z = -1;
+  };
+  struct scratch {
+    explicit scratch(const task &) {}
+  };
+  static double centre(const task &t, scratch &, int32_t x, int32_t y, int32_t z, double *block) {
+    if (z == t.throw_at_z && x == 0 && y == 0) throw std::bad_alloc();
+    block[0] = x;
+    block[1] = y;
+    block[2] = z;
+    return 1;
+  }
+  static void store(const task &t, slab_window w, int32_t x, int32_t y, int32_t z, const double *block,
+                    double total) {
+    // The block of its own centre, stored once the centres of its slab before
+    // it were; stores are made one at a time.
+    ASSERT_EQ(block[0], x);
+    ASSERT_EQ(block[1], y);
+    ASSERT_EQ(block[2], z);
+    t.log->push_back({t.first_slice, x, y, z});
+    store_block_average(t.estimate_sum, t.cover_count, x, y, z - w.first, t.f, block, total, t.nx, t.ny,
+                        w.count);
+  }
 };
 
 }  // namespace
@@ -70,34 +100,62 @@ TEST(SlabLayout, ReachCoversTheSlicesOfTheSlabsBlocks) {
   }
 }
 
-TEST(SlabWorkers, EachTaskGetsItsBoundsAndWindowAndErrorsComeBackAfterTheJoin) {
-  slab_accumulators acc;
-  prepare_slab_accumulators(acc, 2, 3, 10, 1, 8);
-  probe_task shared{};
-  shared.nz = 10;
-  shared.f = 1;
-  shared.throw_on = -1;
-  auto mark = [](const probe_task *t) {
-    // Every voxel of the window gets the slab's first slice + 1: shows which
-    // window each task was given and that it ran.
-    const slab_window w = slab_reach(t->first_slice, t->end_slice, t->f, t->nz);
-    for (int32_t p = 0; p < w.count * 6; ++p) t->estimate_sum[p] = t->first_slice + 1;
-    if (t->first_slice == t->throw_on) throw std::bad_alloc();
-  };
-  for (slab_mode mode : {slab_mode::threads, slab_mode::one_at_a_time}) {
-    std::fill(acc.sums.begin(), acc.sums.end(), 0.0);
-    run_slab_workers(8, shared, acc, +mark, mode);
-    for (int32_t i = 0; i < 8; ++i) {
-      const slab_window b = slab_bounds(i, 8, 10);
-      EXPECT_EQ(acc.windows[i].first, slab_reach(b.first, b.first + b.count, 1, 10).first);
-      for (int32_t p = 0; p < acc.windows[i].count * 6; ++p)
-        ASSERT_EQ(acc.slab_sum(i)[p], b.first + 1) << i;
-    }
-    probe_task failing = shared;
-    failing.throw_on = 3;
-    std::fill(acc.sums.begin(), acc.sums.end(), 0.0);
-    EXPECT_THROW(run_slab_workers(8, failing, acc, +mark, mode), std::bad_alloc);
-    EXPECT_EQ(acc.slab_sum(7)[0], 9.0);  // the later slabs still ran
+TEST(SlabWorkers, EachSlabStoresItsRowsInTheOrderOfOneThreadWhateverTheThreadCount) {
+  // Centres x, y in 0, 2, 4 of ten slices in eight slabs; every store logged.
+  // Slabs add into windows of their own, so only the order within a slab
+  // counts: the log is compared slab by slab.
+  const int32_t nx = 6, ny = 5, nz = 10;
+  std::vector<std::array<int32_t, 4>> want;
+  for (const slab_window &b : slab_list(8, nz))
+    for (int32_t z = b.first; z < b.first + b.count; z += 2)
+      for (int32_t y = 0; y < ny; y += 2)
+        for (int32_t x = 0; x < nx; x += 2) want.push_back({b.first, x, y, z});
+  for (unsigned threads : {1u, 3u, 8u, 17u}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::array<int32_t, 4>> log;
+    probe_filter::task shared{};
+    shared.nx = nx;
+    shared.ny = ny;
+    shared.nz = nz;
+    shared.f = 1;
+    shared.log = &log;
+    slab_accumulators acc;
+    run_slabs<probe_filter>(shared, acc, threads);
+    std::stable_sort(log.begin(), log.end(), [](const auto &a, const auto &b) { return a[0] < b[0]; });
+    EXPECT_EQ(log, want);
+    // Each slab's window got the covers of its own centres' blocks alone.
+    std::vector<double> sum(std::size_t(nx) * ny * nz), cover(sum.size());
+    merge_slab_accumulators(acc, sum.data(), cover.data(), threads);
+    EXPECT_EQ(cover[0], 2.0);                   // the corner: centres (0, 0, 0) and (0, 0, 1)
+    EXPECT_EQ(cover[1 + nx * (1 + ny)], 12.0);  // (1, 1, 1): x and y 0 or 2, z 0, 1 or 2
+  }
+}
+
+TEST(SlabWorkers, AnErrorOrAStopEndsTheFilteringOnAnyThreadCount) {
+  for (unsigned threads : {1u, 17u}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::array<int32_t, 4>> log;
+    probe_filter::task shared{};
+    shared.nx = 8;
+    shared.ny = 8;
+    shared.nz = 40;
+    shared.f = 1;
+    shared.log = &log;
+    shared.throw_at_z = 7;
+    slab_accumulators acc;
+    EXPECT_THROW(run_slabs<probe_filter>(shared, acc, threads), std::bad_alloc);
+    // Told to stop from its fifth question on: the rows after are skipped.
+    shared.throw_at_z = -1;
+    std::atomic<int> asked{0};
+    voxbox::control c;
+    c.context = &asked;
+    c.stop = [](void *p) { return static_cast<std::atomic<int> *>(p)->fetch_add(1) + 1 >= 5; };
+    call_control control(&c);
+    shared.control = &control;
+    log.clear();
+    run_slabs<probe_filter>(shared, acc, threads);
+    EXPECT_EQ(log.size(), 4u * 4u);  // four rows of four centres
+    EXPECT_THROW(control.check(), voxbox::interrupted);
   }
 }
 

@@ -15,10 +15,9 @@ inline void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_
   prepare_slab_accumulators(acc, nx, ny, nz, f, slab_list(slabs, nz));
 }
 
-template <class Task>
-void run_slabs(const Task &shared, slab_accumulators &acc, void (*worker)(const Task *),
-               slab_mode mode = slab_mode::threads) {
-  run_slabs(shared, slab_list(slab_count(shared.nz), shared.nz), acc, worker, mode);
+template <class Filter>
+void run_slabs(const typename Filter::task &shared, slab_accumulators &acc, unsigned threads = 0) {
+  run_slabs<Filter>(shared, slab_list(slab_count(shared.nz), shared.nz), acc, threads);
 }
 
 }  // namespace voxbox::detail

@@ -17,7 +17,6 @@
 #include "denoise_common/slab_accumulators.h"
 #include "denoise_common/slab_workers.h"
 #include "voxbox/denoise.h"
-#include "tests/denoise_common/whole_volume_slabs.h"
 
 using namespace voxbox::detail;  // the internals under test
 
@@ -43,9 +42,9 @@ volume_case noisy_volume(int32_t nx, int32_t ny, int32_t nz, uint32_t seed) {
 }
 
 std::vector<double> library_denoise(const volume_case &c, const voxbox::voldenoise_params &p,
-                                    slab_mode mode = slab_mode::threads) {
+                                    unsigned threads = 0) {
   std::vector<double> out(c.values.size());
-  voldenoise_serve(c.view(), p, out.data(), {mode});
+  voldenoise_serve(c.view(), p, out.data(), {threads});
   return out;
 }
 
@@ -141,8 +140,7 @@ worker_result run_worker(const std::vector<double> &vol, const std::vector<doubl
   t.f = f;
   t.h = h;
   slab_accumulators acc;
-  prepare_slab_accumulators(acc, nx, ny, nz, f, slabs);
-  run_slab_workers(slabs, t, acc, voldenoise_slab);
+  run_slabs<voldenoise_centres>(t, slab_list(slabs, nz), acc, 0);
   worker_result r{std::vector<double>(vol.size()), std::vector<double>(vol.size())};
   merge_slab_accumulators(acc, r.sum.data(), r.cover.data());
   return r;
@@ -178,7 +176,7 @@ TEST(Voldenoise, MatchesThePlainReferenceBitForBitAndEveryRunAlike) {
       std::vector<double> got(c.values.size());
       voxbox::voldenoise(c.view(), p, got.data());
       EXPECT_EQ(got, want) << r.nx << "x" << r.ny << "x" << r.nz << (plain ? " plain" : "");
-      EXPECT_EQ(library_denoise(c, p, slab_mode::one_at_a_time), want);
+      for (unsigned threads : {1u, 3u, 17u}) EXPECT_EQ(library_denoise(c, p, threads), want) << threads;
       for (int run = 0; run < 3; ++run) EXPECT_EQ(library_denoise(c, p), want);
     }
     voxbox::detail::cpu::force_plain(false);

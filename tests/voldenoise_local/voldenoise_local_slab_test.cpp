@@ -14,7 +14,7 @@
 #include "core/cpu.h"
 #include "core/exp.h"
 #include "voldenoise_local/voldenoise_local_serve.h"
-#include "voldenoise_local/voldenoise_local_slab.h"
+#include "voldenoise_local/voldenoise_local_centres.h"
 #include "voldenoise_local/centre_noise.h"
 #include "voldenoise_local/similarity.h"
 #include "denoise_common/slab_workers.h"
@@ -54,7 +54,7 @@ worker_result run_worker(const std::vector<double> &vol, const std::vector<doubl
   shared.volume_max = vmax;
   shared.candidate_cache = voldenoise_local_candidate_cache;
   slab_accumulators acc;
-  run_slabs(shared, acc, voldenoise_local_slab);
+  run_slabs<voldenoise_local_centres>(shared, acc);
   merge_slab_accumulators(acc, r.sum.data(), r.cover.data());
   if (rician) write_noise_map(r.centre_noise.data(), f, s.nx, s.ny, s.nz, r.noise.data());
   return r;
@@ -295,19 +295,20 @@ TEST(voldenoise_local, matches_reference_threaded_and_one_at_a_time) {
     for (bool rician : {false, true}) {
       const std::vector<double> vol = test_volume(c.s, seed++);
       const reference::denoised want = reference::voldenoise_local_with_noise(vol, c.s, c.v, c.f, rician);
-      for (slab_mode mode : {slab_mode::threads, slab_mode::one_at_a_time})
+      for (unsigned threads : {0u, 1u, 17u})
       for (std::size_t cache : {voldenoise_local_candidate_cache, std::size_t(3)})
       for (bool plain : {false, true}) {
         voxbox::detail::cpu::force_plain(plain);
         const std::string what = std::to_string(c.s.nx) + "x" + std::to_string(c.s.ny) + "x" +
                                  std::to_string(c.s.nz) + " v=" + std::to_string(c.v) +
                                  " f=" + std::to_string(c.f) + (rician ? " rician" : "") +
-                                 " cache=" + std::to_string(cache) + (plain ? " plain" : "");
-        EXPECT_TRUE(same_bits(library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache}), want.out))
+                                 " cache=" + std::to_string(cache) + " threads=" + std::to_string(threads) +
+                                 (plain ? " plain" : "");
+        EXPECT_TRUE(same_bits(library_denoise(vol, c.s, c.v, c.f, rician, {{threads}, cache}), want.out))
             << what;
         // Asked for the noise map too: the same bits, and the map's.
         std::vector<double> noise;
-        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{mode}, cache}, &noise);
+        const std::vector<double> got = library_denoise(vol, c.s, c.v, c.f, rician, {{threads}, cache}, &noise);
         EXPECT_TRUE(same_bits(got, want.out)) << what << " with noise";
         EXPECT_TRUE(same_bits(noise, want.noise)) << what << " noise";
       }
