@@ -49,7 +49,7 @@
 %
 %   Cost: at most CAP steps of about 30 floating-point operations per element
 %   (an element stops at most one step after its iterate turns NaN), spread
-%   over SIMD lanes and all processor threads. Memory: the four results.
+%   over SIMD lanes and the CPUs the process may run on. Memory: the four results.
 %   Peak memory in Octave: the inputs and twice the results asked for (Octave
 %   copies a result on return).
 %

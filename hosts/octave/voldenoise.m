@@ -58,9 +58,10 @@
 %
 %   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each candidate
 %   that passes the mean/variance test costs two passes over (2F+1)^3 voxels.
-%   Up to 8 threads, one per slab of slices; the statistics maps, the merge
-%   of the slabs and the estimate are shared among the cores. The result
-%   does not depend on the thread count. Memory: besides the input, the
+%   Every CPU the process may run on (its affinity mask and CPU quota) works:
+%   the rows of block centres of each slab of slices, the statistics maps,
+%   the merge of the slabs and the estimate are shared among them. The
+%   result does not depend on the thread count. Memory: besides the input, the
 %   output, two statistics maps of the volume's size, and the block estimates
 %   and cover counts of every slab's slices (slabs overlap by the blocks that
 %   reach across), about 2*(nz + 8*(2F-1))/nz volumes: some 5.25 volumes

@@ -73,9 +73,10 @@
 %
 %   Cost: about nx*ny*nz/8 searches of (2V+1)^3 candidates; each accepted
 %   candidate costs one pass over two blocks of (2F+1)^3 voxels for both
-%   distances, and one more to add it when its weight is not 0. Up to 8
-%   threads, one per slab of slices; the maps, the merge and the estimate
-%   are shared among the cores, with the same result for any thread count.
+%   distances, and one more to add it when its weight is not 0. Every CPU
+%   the process may run on works: the rows of block centres of each slab,
+%   the maps, the merge and the estimate are shared among them, with the
+%   same result for any thread count.
 %   Memory: besides the input and the output, two statistics maps, the
 %   block estimates of every slab (about 2*(nz + 8*(2F-1))/nz volumes) and,
 %   with RICIAN on, a quarter volume of per-centre strengths and the noise
