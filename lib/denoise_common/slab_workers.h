@@ -35,6 +35,23 @@ inline unsigned denoise_threads(const denoise_run &run) {
   return run.threads != 0 ? run.threads : call_threads(run.control);
 }
 
+// Candidates a thread of the slabs' rows gets at the least, about: some
+// hundred microseconds of work, against the tens that waking it costs.
+constexpr double candidates_per_thread = 1 << 15;
+
+// The threads for the rows of a call's slabs (task: the shared task): the
+// call's, or one for a small call (a thread per candidates_per_thread
+// candidates), unless the run asks for a count (tests).
+inline unsigned slab_threads(const denoise_run &run, const slab_task &task) {
+  if (run.threads != 0) return run.threads;
+  auto reach = [&](int32_t n) { return std::min<double>(2.0 * task.v + 1, n); };
+  const double candidates =
+      double(task.nx) * task.ny * task.nz / 8 * reach(task.nx) * reach(task.ny) * reach(task.nz);
+  const double useful = 1 + candidates / candidates_per_thread;
+  const unsigned threads = call_threads(run.control);
+  return useful < threads ? static_cast<unsigned>(useful) : threads;
+}
+
 // A row of block centres: slab `slab`'s centres (x, y, z) for every x of the
 // task's; rows are taken slab by slab, in each slab z outermost.
 struct centre_row {
@@ -96,7 +113,9 @@ class slab_rows {
 
   // Zeroes the slabs' windows, then filters every row and stores it.
   void run() {
-    parallel_for(acc_.slabs, threads_, [&](std::int64_t i, unsigned) {
+    // Windows of a few pages are zeroed faster than a thread wakes.
+    const unsigned zeroing = acc_.sums.size() < (std::size_t(1) << 18) ? 1 : threads_;
+    parallel_for(acc_.slabs, zeroing, [&](std::int64_t i, unsigned) {
       std::fill(acc_.slab_sum(int32_t(i)), acc_.slab_sum(int32_t(i)) + acc_.window_size(int32_t(i)), 0.0);
       std::fill(acc_.slab_cover(int32_t(i)), acc_.slab_cover(int32_t(i)) + acc_.window_size(int32_t(i)), 0.0);
     });

@@ -31,7 +31,7 @@ void voldenoise_serve(const voxbox::volume_region &region, const voxbox::volume_
                                                     params.block_radius, params.rician, &control);
   shared.h = params.sigma;
   slab_accumulators acc;
-  run_slabs<voldenoise_centres>(shared, plan.slabs, acc, threads);
+  run_slabs<voldenoise_centres>(shared, plan.slabs, acc, slab_threads(run, shared));
   control.check();
 
   // The maps are done with: they receive the merged estimate sums and covers.

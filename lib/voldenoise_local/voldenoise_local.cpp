@@ -56,7 +56,7 @@ void voldenoise_local_serve(const voxbox::volume_region &region, const voxbox::v
   shared.volume_max = volume_max ? *volume_max : region_max;
   shared.candidate_cache = run.candidate_cache;
   slab_accumulators acc;
-  run_slabs<voldenoise_local_centres>(shared, plan.slabs, acc, threads);
+  run_slabs<voldenoise_local_centres>(shared, plan.slabs, acc, slab_threads(run, shared));
   control.check();
 
   std::vector<double> bias;

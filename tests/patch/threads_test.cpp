@@ -10,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,12 +26,11 @@ namespace eh = embedded_host;
 
 namespace {
 
-void set_threads(int t) {
-#ifdef _OPENMP
-  omp_set_num_threads(t);
-#else
-  (void)t;
-#endif
+// A control that lets a call use t threads.
+voxbox::control threads(unsigned t) {
+  voxbox::control c;
+  c.threads = t;
+  return c;
 }
 
 // Random values with NaN payloads, signed zeros and infinities: copies must
@@ -75,10 +71,10 @@ TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
   eh::module m(eh::module_path("patchgather"));
   eh::array_ptr xa = eh::make_double({n[0], n[1], n[2]}, x);
   std::vector<double> first;
-  for (int t = 1; t <= 4; ++t) {
-    set_threads(t);
+  for (unsigned t : {1u, 2u, 3u, 4u, 17u}) {
+    const voxbox::control c = threads(t);
     std::vector<double> out(total);
-    voxbox::patchgather(x.data(), g, out.data());
+    voxbox::patchgather(x.data(), g, out.data(), &c);
     const eh::call_result r = m.call(1, xa, eh::make_row({4, 3, 2}), eh::make_row({1, 2, 3}));
     ASSERT_FALSE(r.failed) << r.message;
     const std::vector<double> via_module = eh::values_of(r.outputs[0].get());
@@ -87,7 +83,6 @@ TEST(PatchGatherThreads, EveryThreadCountGivesTheSameBits) {
     EXPECT_EQ(std::memcmp(out.data(), first.data(), total * sizeof(double)), 0) << t << " threads";
     EXPECT_EQ(std::memcmp(via_module.data(), first.data(), total * sizeof(double)), 0) << t << " threads";
   }
-  set_threads(1);
 }
 
 TEST(PatchScatterThreads, EveryThreadCountGivesTheSameBits) {
@@ -98,11 +93,11 @@ TEST(PatchScatterThreads, EveryThreadCountGivesTheSameBits) {
   eh::module m(eh::module_path("patchscatter"));
   eh::array_ptr pa = eh::make_double({rows, total / rows}, patches);
   std::vector<double> first;
-  for (int t = 1; t <= 4; ++t) {
-    set_threads(t);
+  for (unsigned t : {1u, 2u, 3u, 4u, 17u}) {
+    const voxbox::control c = threads(t);
     // Tiles of one line each, so that every thread has some.
     std::vector<double> out(elements(g), -7.0);
-    voxbox::detail::patch::scatter_tiled(patches.data(), g, out.data(), 1, 1);
+    voxbox::detail::patch::scatter_tiled(patches.data(), g, out.data(), 1, 1, &c);
     const eh::call_result r = m.call(1, pa, eh::make_row({37, 29, 6}), eh::make_row({4, 3, 2}), eh::make_row({1, 2, 3}));
     ASSERT_FALSE(r.failed) << r.message;
     const std::vector<double> via_module = eh::values_of(r.outputs[0].get());
@@ -111,7 +106,6 @@ TEST(PatchScatterThreads, EveryThreadCountGivesTheSameBits) {
     EXPECT_EQ(std::memcmp(out.data(), first.data(), out.size() * sizeof(double)), 0) << t << " threads";
     EXPECT_EQ(std::memcmp(via_module.data(), first.data(), out.size() * sizeof(double)), 0) << t << " threads";
   }
-  set_threads(1);
 }
 
 // Two different grids: a 2-D one and a 3-D one.
@@ -195,15 +189,18 @@ TEST(PatchThreads, TwoTalliesAtOnceKeepTheirOwnBits) {
 // team included: the child's calls must still end, on that thread and on new
 // ones, with the same bits. A child that hangs is ended by its alarm.
 TEST(PatchThreads, AForkedChildGathersAfterTheParentsTeam) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in the child of a process with threads";
+#endif
   const std::size_t n[3] = {64, 64, 16}, b[3] = {2, 2, 1}, s[3] = {1, 1, 1};
   const voxbox::block_grid g = voxbox::make_block_grid(n, b, s);
   const std::vector<double> x = random_bits(elements(g));
+  const voxbox::control four = threads(4);
   auto gather = [&] {
     std::vector<double> out(patch_elements(g));
-    voxbox::patchgather(x.data(), g, out.data());
+    voxbox::patchgather(x.data(), g, out.data(), &four);
     return out;
   };
-  set_threads(4);
   const std::vector<double> want = gather();  // this thread now has a team
   const pid_t child = fork();
   ASSERT_NE(child, -1);
@@ -219,7 +216,6 @@ TEST(PatchThreads, AForkedChildGathersAfterTheParentsTeam) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  set_threads(1);
 }
 #endif
 
