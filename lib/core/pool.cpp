@@ -57,7 +57,6 @@ struct pool {
   std::condition_variable wake;
   std::deque<loop *> open;  // loops that more helpers may join, oldest first
   unsigned started = 0;
-  bool cannot_start = false;  // a thread failed to start: no more are tried
 };
 
 pool *the_pool_pointer = nullptr;
@@ -97,14 +96,15 @@ pool &the_pool() {
   return *the_pool_pointer;
 }
 
-// Starts threads until the pool has `count`, as far as the system allows.
+// Starts threads until the pool has `count`, as far as the system allows
+// now (a later call tries again).
 void grow(pool &p, unsigned count) {
-  while (p.started < count && !p.cannot_start) {
+  while (p.started < count) {
     try {
       std::thread(serve, &p).detach();
       ++p.started;
     } catch (const std::system_error &) {
-      p.cannot_start = true;
+      return;
     }
   }
 }
