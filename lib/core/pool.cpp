@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -103,8 +102,8 @@ void grow(pool &p, unsigned count) {
     try {
       std::thread(serve, &p).detach();
       ++p.started;
-    } catch (const std::system_error &) {
-      return;
+    } catch (const std::exception &) {
+      return;  // std::system_error, or no memory for the thread's state
     }
   }
 }
