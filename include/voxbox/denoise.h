@@ -34,10 +34,11 @@ struct voldenoise_local_params {
 // 2 + 2 (nz + 8 (2f - 1)) / nz volumes (4.25 for nz = 64, f = 1);
 // voldenoise_local with the Rician switch on adds a quarter volume of
 // per-centre strengths and the noise map (5.5). std::bad_alloc when it
-// cannot be had. The slices are cut into up to eight slabs, filtered on the
-// machine's cores (the largest first) into windows of their own and merged in
-// a fixed order, so the bits do not depend on the scheduling; two calls may
-// run at once. The control (voxbox/control.h) may
+// cannot be had. The slices are cut into up to eight slabs; their rows of
+// block centres are filtered on the call's threads (control.h), each slab's
+// stored into a window of its own in the order one thread would, and the
+// windows merged in a fixed order, so the bits depend neither on the
+// scheduling nor on the thread count; two calls may run at once. The control (voxbox/control.h) may
 // stop a call between two rows of block centres, which then throws
 // voxbox::interrupted.
 void voldenoise(const volume_view &volume, const voldenoise_params &params, double *out,
@@ -75,8 +76,7 @@ std::int64_t voldenoise_local_halo(const voldenoise_local_params &params);
 // and its halo, clipped to the whole volume. volume_max: the largest voxel
 // value of the whole volume, or 0 when none is above 0 (NaN voxels skipped).
 // Work memory: as the whole call's on a volume of the region's size; the
-// filtering runs on one thread per slab of the whole volume that the box's
-// block centres lie in. The control as above.
+// threads and the control as above.
 void voldenoise_region(const volume_region &region, const volume_box &box,
                        const voldenoise_params &params, double *out, const control *c = nullptr);
 void voldenoise_local_region(const volume_region &region, const volume_box &box,
