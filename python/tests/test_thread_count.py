@@ -34,7 +34,8 @@ def _lazy(call):
         import dask.array as da
         import voxbox.dask as vd
 
-        return dask.compute(*np.atleast_1d(call(vd, da, threads)))
+        lazy = call(vd, da, threads)
+        return dask.compute(*(lazy if isinstance(lazy, tuple) else (lazy,)))
 
     return computed
 
