@@ -57,8 +57,8 @@ PATHS = [IN, FLAT, os.path.join(SCRATCH, "out.nii.gz"), os.path.join(SCRATCH, "o
          "", "-", "a\nb.nii", "nul\0.nii"]
 OPTIONS = ["--method", "--sigma", "--sigma-per-volume", "--rician", "--gaussian", "--search-radius",
            "--block-radius", "--dtype", "--mask", "--noise-map", "--residual", "--no-sidecar", "--quiet",
-           "--chunks", "--workers", "--scheduler", "--dashboard", "--help", "-h", "--version", "--bogus", "--s",
-           "--w", "--sig", "--"]
+           "--threads", "--chunks", "--workers", "--scheduler", "--dashboard", "--help", "-h", "--version",
+           "--bogus", "--s", "--w", "--sig", "--thr", "--"]
 VALUES = ["local", "blockwise", "0", "1", "2", "-1", "0.5", "nan", "inf", "-inf", "1e308", "1e-320",
           "99999999999999999999", "9" * 400, "float32", "float64", "int16", "uint8", "int8", "2,2,2", "1,2",
           "0,0,0", "8,,8", " 8", "8_0", "-0", "\u0663", "x", "", "notaurl", "foo://x", "tcp://", "tcp://h:x",

@@ -102,7 +102,7 @@ fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int
           else
             voxbox::windowsum_rows(src, m, n, radius, dst, ctl);
         },
-        double(m) * double(n), progress);
+        double(m) * double(n), progress, 0);  // windowsum runs on one thread
     return out;
   });
 }
@@ -121,7 +121,7 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
-                                double sigma, bool rician, const py::object &progress) {
+                                double sigma, bool rician, const py::object &progress, unsigned threads) {
   const region_call c = read_region(region, origin, whole, box);
   return voxbox::refusing("voldenoise", [&] {
     fortran_array out = new_box(c);
@@ -130,7 +130,7 @@ fortran_array voldenoise_region(const fortran_array &region, const py::tuple &or
         [&](const voxbox::control *ctl) {
           voxbox::voldenoise_region(c.region, c.box, {search_radius, block_radius, sigma, rician}, o, ctl);
         },
-        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress);
+        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress, threads);
     return out;
   });
 }
@@ -139,7 +139,7 @@ py::object voldenoise_local_region(const fortran_array &region, const py::tuple 
                                    const py::tuple &whole, const py::tuple &box,
                                    std::int32_t search_radius, std::int32_t block_radius,
                                    bool rician, double volume_max, const py::object &progress,
-                                   bool noise_map) {
+                                   bool noise_map, unsigned threads) {
   const voxbox::voldenoise_local_params params{search_radius, block_radius, rician};
   const region_call c = read_region(region, origin, whole, box);
   return voxbox::refusing("voldenoise_local", [&]() -> py::object {
@@ -152,7 +152,7 @@ py::object voldenoise_local_region(const fortran_array &region, const py::tuple 
         [&](const voxbox::control *ctl) {
           voxbox::voldenoise_local_region_with_noise(c.region, c.box, params, volume_max, o, n, ctl);
         },
-        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress);
+        voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress, threads);
     if (noise_map) return py::make_tuple(out, noise);
     return std::move(out);
   });

@@ -45,16 +45,17 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
 // noise_map, (box, noise) with the box's noise deviations as
 // voxbox::voldenoise_local_region_with_noise gives them (refused as in the
 // whole call when the switch is off). progress and Ctrl-C act as in the
-// whole calls (run_interruptible).
+// whole calls (run_interruptible), and threads is the call's thread count
+// as there.
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
-                                double sigma, bool rician, const py::object &progress);
+                                double sigma, bool rician, const py::object &progress, unsigned threads);
 py::object voldenoise_local_region(const fortran_array &region, const py::tuple &origin,
                                    const py::tuple &whole, const py::tuple &box,
                                    std::int32_t search_radius, std::int32_t block_radius,
                                    bool rician, double volume_max, const py::object &progress,
-                                   bool noise_map);
+                                   bool noise_map, unsigned threads);
 
 }  // namespace voxbox_python
 

@@ -93,9 +93,10 @@ void bind_stop_scope(py::module_ &m, const char *name) {
 }
 
 void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
-                       const py::object &progress) {
+                       const py::object &progress, unsigned threads) {
   shared_state state;
   voxbox::control control;
+  control.threads = threads;
   control.cancel = &state.cancel;
   control.context = &state;
   if (!progress.is_none()) control.progress = record_progress;

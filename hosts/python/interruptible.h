@@ -23,13 +23,15 @@ namespace py = pybind11;
 constexpr double short_call_work = 1 << 18;
 
 // compute(control) runs the library call, whose work is about work
-// elementary steps; progress is None or a callable taking the share done
+// elementary steps, with control.threads = threads (the most threads it may
+// use; 0 leaves the count to the library); progress is None or a callable
+// taking the share done
 // (0 < share <= 1), called on the calling thread with the GIL, never
 // decreasing, 1.0 once when the call completes. An exception of compute is
 // rethrown here; one of progress stops the call and goes on. A call made
 // inside a stop_scope that is stopped raises KeyboardInterrupt.
 void run_interruptible(const std::function<void(const voxbox::control *)> &compute, double work,
-                       const py::object &progress);
+                       const py::object &progress, unsigned threads);
 
 // Ctrl-C for calls on other threads than Python's main one, which never see
 // a signal: the calls a thread makes while inside a scope (a with block;

@@ -47,11 +47,12 @@ PYBIND11_MODULE(_core, m) {
 #define VOXBOX_BIND(name, results)                                                                  \
   m.def(                                                                                            \
       #name,                                                                                        \
-      [](const py::sequence &values, const py::object &progress, bool noise_map) {                  \
-        return voxbox_python::call(#name, results, values, progress, noise_map,                     \
+      [](const py::sequence &values, const py::object &progress, bool noise_map, unsigned threads) { \
+        return voxbox_python::call(#name, results, values, progress, noise_map, threads,            \
                                    [](voxbox_python::python_host &host) { voxbox::glue::name(host); }); \
       },                                                                                            \
-      py::arg("values"), py::arg("progress") = py::none(), py::arg("noise_map") = false);
+      py::arg("values"), py::arg("progress") = py::none(), py::arg("noise_map") = false,            \
+      py::arg("threads") = 0u);
   VOXBOX_ROUTINES(VOXBOX_BIND)
 #undef VOXBOX_BIND
 #define VOXBOX_NAME(name, results) #name,
@@ -71,9 +72,9 @@ PYBIND11_MODULE(_core, m) {
   m.def("denoise_halo", &voxbox_python::denoise_halo);
   m.def("voldenoise_region", &voxbox_python::voldenoise_region, py::arg("region"), py::arg("origin"),
         py::arg("whole"), py::arg("box"), py::arg("search_radius"), py::arg("block_radius"),
-        py::arg("sigma"), py::arg("rician"), py::arg("progress") = py::none());
+        py::arg("sigma"), py::arg("rician"), py::arg("progress") = py::none(), py::arg("threads") = 0u);
   m.def("voldenoise_local_region", &voxbox_python::voldenoise_local_region, py::arg("region"),
         py::arg("origin"), py::arg("whole"), py::arg("box"), py::arg("search_radius"),
         py::arg("block_radius"), py::arg("rician"), py::arg("volume_max"),
-        py::arg("progress") = py::none(), py::arg("noise_map") = false);
+        py::arg("progress") = py::none(), py::arg("noise_map") = false, py::arg("threads") = 0u);
 }

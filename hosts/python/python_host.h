@@ -23,10 +23,11 @@ class python_host {
  public:
   // values: the caller's arguments in the routine's order (read_values);
   // results: how many the routine returns (its row of the routine table);
-  // noise_map: the caller asks for voldenoise_local's noise map.
+  // noise_map: the caller asks for voldenoise_local's noise map; threads: the
+  // most threads the call may use (0: the library's default).
   python_host(const char *routine, int results, const py::sequence &values, const py::object &progress,
-              bool noise_map)
-      : routine_(routine), results_(results), progress_(progress), noise_map_(noise_map),
+              bool noise_map, unsigned threads)
+      : routine_(routine), results_(results), progress_(progress), noise_map_(noise_map), threads_(threads),
         arguments_(read_values(routine, values)) {}
   const voxbox::arg *args() const { return arguments_.data(); }
   int input_count() const { return arguments_.count(); }
@@ -41,7 +42,7 @@ class python_host {
   double *result_like_input(int axes = 0);
   template <class Compute>
   void compute(double work, Compute &&run) {
-    run_interruptible(run, work, progress_);
+    run_interruptible(run, work, progress_, threads_);
   }
   // The one result, or a tuple of them; a noise map asked of a routine that
   // gives none is refused.
@@ -53,6 +54,7 @@ class python_host {
   int results_;
   py::object progress_;
   bool noise_map_, noise_map_read_ = false;
+  unsigned threads_;
   arguments arguments_;
   std::vector<py::array_t<double, py::array::f_style>> made_;
 };
@@ -61,9 +63,9 @@ class python_host {
 // every host translates alike (voxbox::refusing).
 template <class Glue>
 py::object call(const char *routine, int results, const py::sequence &values, const py::object &progress,
-                bool noise_map, Glue &&glue) {
+                bool noise_map, unsigned threads, Glue &&glue) {
   return voxbox::refusing(routine, [&] {
-    python_host host(routine, results, values, progress, noise_map);
+    python_host host(routine, results, values, progress, noise_map, threads);
     glue(host);
     return host.finish();
   });

@@ -44,6 +44,7 @@ def nifti(tmp_path, volume):
     (["--method", "blockwise", "--sigma", "8", "--rician", "--search-radius", "3", "--block-radius", "2"],
      lambda v: voxbox.voldenoise(v, 3, 2, 8.0, True)),
     (["--sigma", "8", "--search-radius", "3"], lambda v: voxbox.voldenoise(v, 3, 1, 8.0, True)),  # sigma: blockwise
+    (["--threads", "3"], lambda v: voxbox.voldenoise_local(v, 5, 1, True)),
 ])
 @pytest.mark.parametrize("dtype", ["float32", "float64", "int16"])
 def test_denoise_keeps_affine_and_header(tmp_path, nifti, volume, options, expected, dtype):
@@ -131,7 +132,7 @@ def test_help_describes_every_option():
     run = run_cli("denoise", "--help")
     assert run.returncode == 0
     for option in ("--method", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
-                   "--dtype", "--mask", "--sigma-per-volume", "--no-sidecar", "--dashboard"):
+                   "--dtype", "--mask", "--sigma-per-volume", "--no-sidecar", "--dashboard", "--threads"):
         assert option in run.stdout
 
 

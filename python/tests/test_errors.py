@@ -86,6 +86,10 @@ CASES = [
     ("eigpairfield", "invalidCap", lambda: voxbox.eigpairfield(*A, cap=-1, tolerance=0), None),
     ("eigpairfield", "invalidCap", lambda: voxbox.eigpairfield(*A, cap=np.inf, tolerance=0), None),
     ("eigpairfield", "toleranceNotScalar", lambda: voxbox.eigpairfield(*A, cap=5, tolerance="x"), None),
+    # The thread count of every call that takes one (test_thread_count.py draws the other values).
+    ("patchgather", "invalidThreads", lambda: voxbox.patchgather(X, [2, 2], threads=0), None),
+    ("patchscatter", "invalidThreads", lambda: voxbox.patchscatter(X, [5, 5], [1, 1], threads=1.0), None),
+    ("eigpairfield", "invalidThreads", lambda: voxbox.eigpairfield(*A, cap=5, tolerance=0, threads=True), None),
 ]
 for name, call in (("voldenoise", lambda v=V, **k: voxbox.voldenoise(v, **{"sigma": 5.0, **k})),
                    ("voldenoise_local", lambda v=V, **k: voxbox.voldenoise_local(v, **k))):
@@ -102,6 +106,7 @@ for name, call in (("voldenoise", lambda v=V, **k: voxbox.voldenoise(v, **{"sigm
         (name, "invalidRicianSwitch", lambda c=call: c(rician=np.nan), None),
         (name, "maskMismatch", lambda c=call: c(mask=np.ones((8, 8, 8))), None),
         (name, "maskMismatch", lambda c=call: c(mask=np.ones(V.shape[:2])), None),
+        (name, "invalidThreads", lambda c=call: c(threads=1025), None),
     ]
 CASES += [
     ("voldenoise", "invalidNoiseLevel", lambda: voxbox.voldenoise(V, 3, 1, 0.0), None),

@@ -19,6 +19,8 @@ from typing import Any, Optional, Sequence, Tuple
 
 import numpy as np
 
+from ._errors import MOST_THREADS, table_error
+
 # (class, complex, sparse, extents, data): the form the extension reads.
 Description = Tuple[str, bool, bool, Tuple[int, ...], Optional[np.ndarray]]
 
@@ -92,6 +94,18 @@ def keyword_switch(routine: str, name: str, value: Any) -> bool:
     if not isinstance(value, (bool, np.bool_)):
         raise TypeError(f"{routine}() {name} must be True or False")
     return bool(value)
+
+
+def thread_count(routine: str, threads: Any) -> int:
+    """The threads= keyword as the library's control takes it: 0 for None (the CPUs this process
+    may run on), else a whole number (Python's or NumPy's, not a bool) from 1 to MOST_THREADS;
+    anything else is refused with ``<routine>:invalidThreads``."""
+    if threads is None:
+        return 0
+    if (not isinstance(threads, (int, np.integer)) or isinstance(threads, bool)
+            or not 1 <= threads <= MOST_THREADS):
+        raise table_error(routine, "invalidThreads")
+    return int(threads)
 
 
 def missing(routine: str, name: str) -> TypeError:

@@ -8,7 +8,7 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import python_values
+from ._arguments import python_values, thread_count
 
 # An empty start vector asks for the warm start.
 _WARM = np.empty((0, 0), order="F")
@@ -19,7 +19,7 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
                  a31: ArrayLike, a32: ArrayLike, a33: ArrayLike,
                  sx: Optional[ArrayLike] = None, sy: Optional[ArrayLike] = None,
                  sz: Optional[ArrayLike] = None, cap: Optional[ArrayLike] = None,
-                 tolerance: Optional[ArrayLike] = None,
+                 tolerance: Optional[ArrayLike] = None, *, threads: Optional[int] = None,
                  ) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
     """Dominant eigenvector and eigenvalue magnitude of a field of 3x3 matrices.
 
@@ -49,6 +49,12 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
         Required. An element stops after the step whose normalised product y
         and iterate x satisfy ``|y . x - 1| < tolerance``; 0, negative or NaN
         runs every element to the cap.
+    threads : int, optional
+        The most threads the call uses, the calling thread among them: a
+        whole number from 1 to 1024 (Python's or NumPy's, not a bool).
+        None, the default, uses as many as the CPUs this process may run
+        on (its affinity mask and CPU quota). The result does not depend
+        on it.
 
     Returns
     -------
@@ -68,15 +74,15 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
         ``eigpairfield:invalidInput`` (input K not a real array),
         ``eigpairfield:tooFewElements`` (input K holds fewer than M N
         elements), ``eigpairfield:capNotScalar``, ``eigpairfield:invalidCap``,
-        ``eigpairfield:toleranceNotScalar``.
+        ``eigpairfield:toleranceNotScalar``, ``eigpairfield:invalidThreads``.
     VoxboxMemoryError
         ``eigpairfield:outOfMemory``.
 
     Notes
     -----
     Cost: at most ``cap`` steps of about 30 floating-point operations per
-    element, over SIMD lanes and all processor threads; the bits do not
-    depend on either. Memory: the four results. Peak memory: the inputs
+    element, over SIMD lanes and up to ``threads`` threads; the bits do
+    not depend on either. Memory: the four results. Peak memory: the inputs
     (and their float64 copies where needed) and the four results.
 
     Range: every finite matrix and start vector works, from subnormal
@@ -97,5 +103,5 @@ def eigpairfield(a11: ArrayLike, a12: ArrayLike, a13: ArrayLike,
     (True, True)
     """
     starts = [_WARM if s is None else s for s in (sx, sy, sz)]
-    return _core.eigpairfield(python_values(
-        "eigpairfield", [a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance]))
+    values = python_values("eigpairfield", [a11, a12, a13, a21, a22, a23, a31, a32, a33, *starts, cap, tolerance])
+    return _core.eigpairfield(values, threads=thread_count("eigpairfield", threads))

@@ -12,6 +12,11 @@ from __future__ import annotations
 from contextlib import contextmanager
 from typing import Iterator, List, Tuple
 
+# The most threads a call may be given (threads=), the library's own bound; the refusal of
+# any other count, by every call that takes one.
+MOST_THREADS = 1024
+_INVALID_THREADS = ("invalidThreads", f"The thread count must be a whole number from 1 to {MOST_THREADS}.")
+
 # The refusals of the routines written in Python, in the order of their checks. A reason
 # without a sentence (None) is one every routine shares: its sentence is the library's own.
 PYTHON_MESSAGES = {
@@ -31,25 +36,28 @@ PYTHON_MESSAGES = {
         ("invalidAxis", "The axis must be one of the series' four axes."),
         ("invalidNoiseLevel", "Method 'blockwise' needs sigma, one number or one per volume; "
                               "method 'local' takes none."),
-        ("invalidThreads", "The thread count must be a whole number of at least 1."),
+        _INVALID_THREADS,
         ("invalidOutput", "The output must be a writable float64 array of the series' shape."),
         ("outOfMemory", None),
     ),
 }
 
 # The refusals this host adds to the library's routines, which no other host can make: the
+# thread count is a keyword of the Python calls, checked before the routine's own checks; the
 # chunked calls (voxbox.dask) plan chunks before any work, and only the Python calls take a
-# mask. Each routine's come after its own checks, before outOfMemory and interrupted.
+# mask. Each routine's are listed after its own checks, before outOfMemory and interrupted.
 _UNKNOWN_CHUNK_SIZES = ("unknownChunkSizes",
                         "The dask array's chunk sizes must be known; call its compute_chunk_sizes() first.")
 _HALO_TOO_LARGE = ("haloTooLarge", "The halo of %d voxels leaves no chunking whose regions hold fewer "
                                    "than 2^31 voxels; use a smaller search radius or block size.")
 _MASK_MISMATCH = ("maskMismatch", "The mask must have the volume's extents.")
 HOST_MESSAGES = {
+    "patchgather": (_INVALID_THREADS,),
+    "patchscatter": (_INVALID_THREADS,),
     "windowsum": (_UNKNOWN_CHUNK_SIZES,),
-    "eigpairfield": (_UNKNOWN_CHUNK_SIZES,),
-    "voldenoise": (_MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
-    "voldenoise_local": (_MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
+    "eigpairfield": (_INVALID_THREADS, _UNKNOWN_CHUNK_SIZES),
+    "voldenoise": (_INVALID_THREADS, _MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
+    "voldenoise_local": (_INVALID_THREADS, _MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
 }
 
 

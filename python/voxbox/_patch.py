@@ -8,10 +8,11 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from . import _core
-from ._arguments import python_values
+from ._arguments import python_values, thread_count
 
 
-def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:
+def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None, *,
+                threads: Optional[int] = None) -> np.ndarray:
     """Cut every block of a regular grid out of a 2-D or 3-D array.
 
     Returns float64, Fortran order: the patch matrix, whatever x's dtype.
@@ -37,6 +38,12 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     step : array_like, optional
         D values, each at least 1: the distance between neighbouring block
         positions. All ones when omitted.
+    threads : int, optional
+        The most threads the call uses, the calling thread among them: a
+        whole number from 1 to 1024 (Python's or NumPy's, not a bool).
+        None, the default, uses as many as the CPUs this process may run
+        on (its affinity mask and CPU quota). The result does not depend
+        on it.
 
     Returns
     -------
@@ -55,7 +62,7 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
         dimensions), ``patchgather:invalidBlockSize``,
         ``patchgather:invalidStepSize`` (wrong length, a value below 1, NaN,
         Inf or 2^64 and more, complex or text), ``patchgather:blockTooLarge``
-        (a block beyond x's extent).
+        (a block beyond x's extent), ``patchgather:invalidThreads``.
     VoxboxMemoryError
         ``patchgather:outOfMemory``: the result's size overflows or cannot
         be allocated.
@@ -63,7 +70,8 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     Notes
     -----
     Cost: one copy of every block element, O(L N) time, in parallel over
-    block positions (the result does not depend on the thread count).
+    block positions on up to ``threads`` threads (the result does not
+    depend on the thread count).
     Memory: the L N doubles of the result; with step 1 about L times x.
     Peak memory: x (and its float64 copy when it needs one) and the result.
 
@@ -79,11 +87,12 @@ def patchgather(x: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] =
     >>> p[:, 2]            # the last row block, pulled back flush with the edge
     array([ 4.,  5.,  9., 10.])
     """
-    return _core.patchgather(python_values("patchgather", [x, block_size, step]))
+    values = python_values("patchgather", [x, block_size, step])
+    return _core.patchgather(values, threads=thread_count("patchgather", threads))
 
 
 def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLike,
-                 step: Optional[ArrayLike] = None) -> np.ndarray:
+                 step: Optional[ArrayLike] = None, *, threads: Optional[int] = None) -> np.ndarray:
     """Add the columns of a patch matrix back into an array, block by block.
 
     Returns float64, Fortran order, of shape output_size.
@@ -108,6 +117,12 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
         D values, each from 1 up to output_size.
     step : array_like, optional
         D values, each at least 1; all ones when omitted.
+    threads : int, optional
+        The most threads the call uses, the calling thread among them: a
+        whole number from 1 to 1024 (Python's or NumPy's, not a bool).
+        None, the default, uses as many as the CPUs this process may run
+        on (its affinity mask and CPU quota). The result does not depend
+        on it.
 
     Returns
     -------
@@ -125,13 +140,15 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
         ``patchscatter:invalidOutputDimensions`` (output_size not of 2 or 3
         values), ``patchscatter:invalidBlockSize``,
         ``patchscatter:invalidStepSize``, ``patchscatter:blockTooLarge``,
-        ``patchscatter:tooFewElements`` (patches shorter than L N).
+        ``patchscatter:tooFewElements`` (patches shorter than L N),
+        ``patchscatter:invalidThreads``.
     VoxboxMemoryError
         ``patchscatter:outOfMemory``.
 
     Notes
     -----
-    Cost: one addition per element of the patch matrix. Memory: the result.
+    Cost: one addition per element of the patch matrix, on up to
+    ``threads`` threads. Memory: the result.
     Peak memory: the patches (and their float64 copy when they need one)
     and the result.
 
@@ -148,7 +165,8 @@ def patchscatter(patches: ArrayLike, output_size: ArrayLike, block_size: ArrayLi
     >>> bool(np.array_equal(voxbox.patchscatter(p, [6, 6], [2, 2], [2, 2]), x))
     True
     """
-    return _core.patchscatter(python_values("patchscatter", [patches, output_size, block_size, step]))
+    values = python_values("patchscatter", [patches, output_size, block_size, step])
+    return _core.patchscatter(values, threads=thread_count("patchscatter", threads))
 
 
 def patchtally(output_size: ArrayLike, block_size: ArrayLike, step: Optional[ArrayLike] = None) -> np.ndarray:

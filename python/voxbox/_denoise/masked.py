@@ -19,10 +19,11 @@ from .regions import (bounding_box, check_mask, keep_inside, largest_value, occu
 
 
 def denoise_masked(routine: str, values: Sequence, mask,
-                   progress: Optional[Callable[[float], None]], noise_map: bool = False):
+                   progress: Optional[Callable[[float], None]], threads: int, noise_map: bool = False):
     """`routine` (voldenoise or voldenoise_local) on values = [volume, v, f, (sigma,) rician],
-    computed only where it reaches the mask; with noise_map (voldenoise_local), the tuple of
-    that and the noise map, 0 outside the mask."""
+    computed only where it reaches the mask, on up to `threads` threads (0: the library's
+    default); with noise_map (voldenoise_local), the tuple of that and the noise map, 0 outside
+    the mask."""
     with memory_refused(routine):  # NumPy's MemoryError in the work arrays
         described = [describe(v) for v in given(values)]
         p = _core.check_call(routine, described, noise_map)
@@ -41,13 +42,13 @@ def denoise_masked(routine: str, values: Sequence, mask,
             if progress is not None:
                 progress(1.0)
         else:
-            _fill(routine, p, x, inside, out, noise, box, progress)
+            _fill(routine, p, x, inside, out, noise, box, progress, threads)
         if noise is None:
             return out.reshape(volume.shape, order="F")
         return out.reshape(volume.shape, order="F"), noise.reshape(volume.shape, order="F")
 
 
-def _fill(routine, p, x, inside, out, noise, box, progress) -> None:
+def _fill(routine, p, x, inside, out, noise, box, progress, threads) -> None:
     """out (and noise, unless None) get the routine's results on the mask's voxels."""
     halo = _core.denoise_halo(routine, p["search_radius"], p["block_radius"], p["rician"])
     bounds = region_of(box, x.shape, halo)
@@ -56,6 +57,6 @@ def _fill(routine, p, x, inside, out, noise, box, progress) -> None:
     result = getattr(_core, routine + "_region")(
         region, tuple(lo for lo, _ in bounds), x.shape,
         tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box),
-        *region_parameters(routine, p, maximum), progress,
+        *region_parameters(routine, p, maximum), progress, threads=threads,
         **({} if noise is None else {"noise_map": True}))
     keep_inside(result, out, noise, tuple(slice(lo, hi) for lo, hi in box), inside)

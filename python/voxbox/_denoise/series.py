@@ -2,6 +2,8 @@
 
 from __future__ import annotations
 
+import functools
+import os
 import queue
 from threading import Lock, Thread
 from typing import Callable, List, Optional
@@ -10,9 +12,11 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from .. import _core
-from .._arguments import missing
-from .._errors import memory_refused, table_error
+from .._arguments import missing, thread_count
+from .._errors import MOST_THREADS, memory_refused, table_error
 from .wrappers import voldenoise, voldenoise_local
+
+AT_ONCE = 2  # the most volumes denoised at the same time
 
 
 def _whole(value) -> bool:
@@ -46,8 +50,7 @@ def _checked(series, method, axis, sigma, threads, out):
         if levels is None or levels.ndim > 1 or levels.size not in (1, n):
             raise table_error("denoise_series", "invalidNoiseLevel")
         sigma = np.broadcast_to(levels.ravel(), (n,))
-    if not _whole(threads) or threads < 1:
-        raise table_error("denoise_series", "invalidThreads")
+    budget = thread_count("denoise_series", threads) or _allowed_cpus()
     if out is None:
         out = np.empty(x.shape, dtype=np.float64, order="F")
     elif (not isinstance(out, np.ndarray) or out.shape != x.shape or out.dtype != np.float64
@@ -56,13 +59,31 @@ def _checked(series, method, axis, sigma, threads, out):
     elif not _same_elements(out, x) and np.may_share_memory(out, x):
         # Written volume by volume, out would overwrite volumes not yet read: read a copy.
         x = x.copy(order="K")
-    return x, int(axis) % 4, sigma, out
+    return x, int(axis) % 4, sigma, budget, out
 
 
-def _start(count: int, target: Callable[[], None]) -> List[Thread]:
-    """Up to count started threads running target: fewer when the system starts no more."""
+def _allowed_cpus() -> int:
+    """The CPUs this process may run on: its affinity mask where the system keeps one, else the
+    machine's processors; at most MOST_THREADS."""
+    try:
+        cpus = len(os.sched_getaffinity(0))
+    except AttributeError:  # no affinity mask in Python here (macOS, Windows)
+        cpus = os.cpu_count() or 1
+    return max(1, min(cpus, MOST_THREADS))
+
+
+def shares(budget: int, n: int) -> List[int]:
+    """The thread counts of the calls on n volumes (n at least 1) made at the same time:
+    min(AT_ONCE, budget, n) of them, as equal as whole numbers go, summing to budget."""
+    at_once = min(AT_ONCE, budget, n)
+    base, extra = divmod(budget, at_once)
+    return [base + 1] * extra + [base] * (at_once - extra)
+
+
+def _start(targets: List[Callable[[], None]]) -> List[Thread]:
+    """Started threads running the targets, in order: fewer when the system starts no more."""
     started = []
-    for _ in range(count):
+    for target in targets:
         thread = Thread(target=target, daemon=True)
         try:
             thread.start()
@@ -72,28 +93,29 @@ def _start(count: int, target: Callable[[], None]) -> List[Thread]:
     return started
 
 
-def _each_volume(n: int, threads: int, one: Callable[[int], None], scope,
+def _each_volume(n: int, budget: int, one: Callable[[int, int], None], scope,
                  progress: Optional[Callable[[float], None]]) -> None:
-    """one(k) for k = 0 .. n - 1 on up to `threads` threads, the calling thread reporting
-    progress; on the calling thread itself when no thread starts. The first error ends it."""
+    """one(k, threads) for k = 0 .. n - 1, a few at a time on threads of their own whose calls
+    share the budget of threads (shares), the calling thread reporting progress; on the calling
+    thread itself, with the whole budget, when no thread starts. The first error ends it."""
     todo = iter(range(n))
     take = Lock()
     finished: queue.SimpleQueue = queue.SimpleQueue()  # None per volume done, or the error
 
-    def work() -> None:
+    def work(threads: int) -> None:
         while not scope.stopped:
             with take:
                 k = next(todo, None)
             if k is None:
                 return
             try:
-                one(k)
+                one(k, threads)
             except BaseException as e:  # raised on the calling thread
                 finished.put(e)
                 return
             finished.put(None)
 
-    workers = _start(min(threads, n), work)
+    workers = _start([functools.partial(work, share) for share in shares(budget, n)] if n else [])
     try:
         for done in range(1, n + 1):
             if workers:
@@ -101,7 +123,7 @@ def _each_volume(n: int, threads: int, one: Callable[[int], None], scope,
                 if error is not None:
                     raise error
             else:
-                one(done - 1)
+                one(done - 1, budget)
             if progress is not None:
                 progress(done / n)
     finally:
@@ -113,7 +135,7 @@ def _each_volume(n: int, threads: int, one: Callable[[int], None], scope,
 def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
                    search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
                    sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
-                   mask: Optional[ArrayLike] = None, threads: int = 2,
+                   mask: Optional[ArrayLike] = None, threads: Optional[int] = None,
                    out: Optional[np.ndarray] = None,
                    progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
     """Denoise each 3-D volume of a 4-D series, a few volumes at a time on threads.
@@ -143,11 +165,16 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     mask : array_like, optional
         As for the 3-D routine: one mask of a volume's shape, used for every
         volume.
-    threads : int, default 2
-        Volumes denoised at the same time (each call also uses the library's
-        own threads, with the GIL released); a whole number, not a bool.
-        Fewer when the system starts no more threads, and when it starts
-        none the calling thread denoises the volumes one after the other.
+    threads : int, optional
+        The most threads the whole call uses: a whole number from 1 to 1024
+        (Python's or NumPy's, not a bool). None, the default, uses as many
+        as the CPUs this process may run on (its affinity mask).
+        ``min(2, threads, volumes)`` volumes are denoised at the same time,
+        each on a thread of its own whose call to the 3-D routine is given
+        its share of the threads (the shares sum to ``threads``; the
+        calling thread only waits). Fewer at once when the system starts no
+        more threads; when it starts none, the calling thread denoises the
+        volumes one after the other with all of them.
     out : numpy.ndarray, optional
         Where the result is written: a writable float64 array of the
         series' shape. It may be the series itself (each volume is read
@@ -184,12 +211,13 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
 
     Notes
     -----
-    Memory: the output, and per thread one volume's float64 copy (none when
-    the series is a Fortran-ordered float64 array with the volumes along the
-    last axis), its result and the 3-D routine's working memory (about four
-    more volumes, see :func:`voldenoise`): the series is never copied whole,
-    but for an ``out`` that shares its memory otherwise than volume for
-    volume. With ``out=series`` (float64) the output costs nothing more.
+    Memory: the output, and per volume denoised at once its float64 copy
+    (none when the series is a Fortran-ordered float64 array with the
+    volumes along the last axis), its result and the 3-D routine's working
+    memory (about four more volumes, see :func:`voldenoise`): the series is
+    never copied whole, but for an ``out`` that shares its memory otherwise
+    than volume for volume. With ``out=series`` (float64) the output costs
+    nothing more.
 
     A volume holding NaN or infinite voxels is denoised as the 3-D routine
     does it (such voxels keep their value and spoil voxels near them; a
@@ -205,21 +233,23 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     True
     """
     with memory_refused("denoise_series"):
-        x, axis, sigma, out = _checked(series, method, axis, sigma, threads, out)
+        x, axis, sigma, budget, out = _checked(series, method, axis, sigma, threads, out)
         # Ctrl-C reaches the calling thread only: it stops the volumes' calls through the scope.
         scope = _core.StopScope()
 
-        def one(k: int) -> None:
+        def one(k: int, threads: int) -> None:
             if scope.stopped:
                 return
             where = (slice(None),) * axis + (k,)
             volume = np.asfortranarray(x[where], dtype=np.float64)
             with scope:
                 if method == "blockwise":
-                    result = voldenoise(volume, search_radius, block_radius, sigma[k], rician, mask=mask)
+                    result = voldenoise(volume, search_radius, block_radius, sigma[k], rician, mask=mask,
+                                        threads=threads)
                 else:
-                    result = voldenoise_local(volume, search_radius, block_radius, rician, mask=mask)
+                    result = voldenoise_local(volume, search_radius, block_radius, rician, mask=mask,
+                                              threads=threads)
             out[where] = result
 
-        _each_volume(x.shape[axis], threads, one, scope, progress)
+        _each_volume(x.shape[axis], budget, one, scope, progress)
     return out

@@ -8,14 +8,15 @@ import numpy as np
 from numpy.typing import ArrayLike
 
 from .. import _core
-from .._arguments import keyword_switch, python_values
+from .._arguments import keyword_switch, python_values, thread_count
 from .masked import denoise_masked
 
 
 def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
                sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
                mask: Optional[ArrayLike] = None,
-               progress: Optional[Callable[[float], None]] = None) -> np.ndarray:
+               progress: Optional[Callable[[float], None]] = None,
+               threads: Optional[int] = None) -> np.ndarray:
     """Blockwise non-local-means denoising of a 3-D volume for a known noise level.
 
     Returns float64, Fortran order, of the volume's shape, whatever the
@@ -64,6 +65,12 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         50 ms while the call runs, and with 1.0 once when it completes, on
         the calling thread. An exception it raises stops the call. With a
         mask, the same for the call on the mask's box.
+    threads : int, optional
+        The most threads the call uses, the calling thread among them: a
+        whole number from 1 to 1024 (Python's or NumPy's, not a bool).
+        None, the default, uses as many as the CPUs this process may run
+        on (its affinity mask and CPU quota). The result does not depend
+        on it.
 
     Returns
     -------
@@ -81,7 +88,8 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
         ``voldenoise:extentTooLarge``, ``voldenoise:invalidSearchRadius``,
         ``voldenoise:invalidBlockSize``, ``voldenoise:blockTooLarge``,
         ``voldenoise:invalidRicianSwitch``, ``voldenoise:invalidNoiseLevel``,
-        ``voldenoise:maskMismatch`` (a mask of another shape).
+        ``voldenoise:maskMismatch`` (a mask of another shape),
+        ``voldenoise:invalidThreads``.
     VoxboxMemoryError
         ``voldenoise:outOfMemory``.
     KeyboardInterrupt
@@ -91,7 +99,7 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     -----
     Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates; each candidate
     that passes the mean/variance test costs two passes over (2f+1)^3 voxels.
-    Up to 8 threads, with the GIL released. Memory: about four volumes
+    On up to ``threads`` threads, with the GIL released. Memory: about four volumes
     besides the input and the result; the peak, measured for 384 x 384 x 64
     with f = 1, is 6.2 volumes in all (plus the input's float64 copy when it
     needs one).
@@ -126,15 +134,17 @@ def voldenoise(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: Ar
     True
     """
     values = python_values("voldenoise", [volume, search_radius, block_radius, sigma, rician])
+    n = thread_count("voldenoise", threads)
     if mask is not None:
-        return denoise_masked("voldenoise", values, mask, progress)
-    return _core.voldenoise(values, progress)
+        return denoise_masked("voldenoise", values, mask, progress, n)
+    return _core.voldenoise(values, progress, threads=n)
 
 
 def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
                      rician: ArrayLike = False, *, mask: Optional[ArrayLike] = None,
                      progress: Optional[Callable[[float], None]] = None,
-                     noise_map: bool = False) -> Union[np.ndarray, Tuple[np.ndarray, np.ndarray]]:
+                     noise_map: bool = False,
+                     threads: Optional[int] = None) -> Union[np.ndarray, Tuple[np.ndarray, np.ndarray]]:
     """Adaptive non-local-means denoising of a 3-D volume; needs no noise level.
 
     Returns float64, Fortran order, of the volume's shape, whatever the
@@ -179,6 +189,12 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         an estimate (background and flat parts), and with a mask 0 outside
         it. It costs one pass over the volume and its memory, and changes no
         bit of the denoised volume.
+    threads : int, optional
+        The most threads the call uses, the calling thread among them: a
+        whole number from 1 to 1024 (Python's or NumPy's, not a bool).
+        None, the default, uses as many as the CPUs this process may run
+        on (its affinity mask and CPU quota). The result does not depend
+        on it.
 
     Returns
     -------
@@ -199,7 +215,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
         ``voldenoise_local:blockTooLarge``,
         ``voldenoise_local:invalidRicianSwitch``,
         ``voldenoise_local:noiseMapNeedsRician`` (``noise_map`` with ``rician`` off),
-        ``voldenoise_local:maskMismatch`` (a mask of another shape).
+        ``voldenoise_local:maskMismatch`` (a mask of another shape),
+        ``voldenoise_local:invalidThreads``.
     VoxboxMemoryError
         ``voldenoise_local:outOfMemory``.
     KeyboardInterrupt
@@ -208,8 +225,8 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     Notes
     -----
     Cost: about nx ny nz / 8 searches of (2v+1)^3 candidates, each accepted
-    one costing about three passes over (2f+1)^3 voxels; up to 8 threads,
-    with the GIL released. Memory: some 6.5 volumes besides the input with
+    one costing about three passes over (2f+1)^3 voxels; on up to
+    ``threads`` threads, with the GIL released. Memory: some 6.5 volumes besides the input with
     ``rician`` on, less without; the peak, measured for 384 x 384 x 64 with
     f = 1, is the input and 4.2 volumes more, the result included, or 6.2
     with ``rician`` on (plus the input's float64 copy when it needs one).
@@ -247,6 +264,7 @@ def voldenoise_local(volume: ArrayLike, search_radius: ArrayLike = 5, block_radi
     """
     values = python_values("voldenoise_local", [volume, search_radius, block_radius, rician])
     noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
+    n = thread_count("voldenoise_local", threads)
     if mask is not None:
-        return denoise_masked("voldenoise_local", values, mask, progress, noise_map=noise_map)
-    return _core.voldenoise_local(values, progress, noise_map)
+        return denoise_masked("voldenoise_local", values, mask, progress, n, noise_map=noise_map)
+    return _core.voldenoise_local(values, progress, noise_map, threads=n)

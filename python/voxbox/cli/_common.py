@@ -64,7 +64,8 @@ def image_suffix(path: str) -> str:
 
 
 def denoiser(args: argparse.Namespace, module, **extra):
-    """The call on a volume, and how it is described."""
+    """The call on a volume (on up to --threads threads), and how it is described."""
+    extra["threads"] = args.threads
     if args.method == "blockwise":
         sigma = (f"{min(args.sigma):g} to {max(args.sigma):g} per volume"
                  if isinstance(args.sigma, list) else f"{args.sigma:g}")

@@ -1,10 +1,11 @@
 """The command line's run in memory: a volume, or a 4-D series volume by volume.
 
 A series is read once as float64 and denoised in place by voxbox.denoise_series, so the
-run holds the series once, plus one volume and its work memory per thread; --residual
-keeps the input, which holds the series twice. The per-voxel noise map (--noise-map of
-the local method with the Rician model) is voldenoise_local's own, made volume after
-volume for a series (each call on the library's threads).
+run holds the series once, plus one volume and its work memory per volume denoised at
+once (two, sharing --threads); --residual keeps the input, which holds the series twice.
+The per-voxel noise map (--noise-map of the local method with the Rician model) is
+voldenoise_local's own, made volume after volume for a series (each call on up to
+--threads threads).
 """
 
 from __future__ import annotations
@@ -21,8 +22,6 @@ from .._denoise import denoise_series, estimate_noise
 from ._common import Refused, denoiser, routine
 from ._nifti import NiftiOutput, read_data, read_mask, volume_shape
 from ._options import maps, per_voxel_noise
-
-SERIES_THREADS = 2  # volumes at a time; each call also runs on the library's own threads
 
 
 def _estimate(args: argparse.Namespace, data: np.ndarray, series: bool, rician: bool,
@@ -66,7 +65,7 @@ def _per_voxel(args: argparse.Namespace, data: np.ndarray, series: bool, mask, b
     """voldenoise_local's result and its per-voxel noise map, volume after volume for a series."""
     if not series:
         return _denoise.voldenoise_local(data, args.search_radius, args.block_radius, True,
-                                         mask=mask, progress=bar, noise_map=True)
+                                         mask=mask, progress=bar, noise_map=True, threads=args.threads)
     out = np.empty(data.shape, order="F")
     noise = np.empty(data.shape, order="F")
     n = data.shape[-1]
@@ -74,7 +73,7 @@ def _per_voxel(args: argparse.Namespace, data: np.ndarray, series: bool, mask, b
         share = None if bar is None else (lambda s, k=k: bar((k + s) / n))
         out[..., k], noise[..., k] = _denoise.voldenoise_local(
             data[..., k], args.search_radius, args.block_radius, True, mask=mask, progress=share,
-            noise_map=True)
+            noise_map=True, threads=args.threads)
     return out, noise
 
 
@@ -123,7 +122,7 @@ def denoise_in_memory(args: argparse.Namespace, image, bar, images: dict) -> Tup
     elif series:
         in_place = data.dtype == np.float64 and "--residual" not in images
         out = denoise_series(data, args.method, -1, args.search_radius, args.block_radius, args.sigma,
-                             args.rician, mask=mask, threads=SERIES_THREADS,
+                             args.rician, mask=mask, threads=args.threads,
                              out=data if in_place else None, progress=bar)
     else:
         out = denoiser(args, _denoise, progress=bar, mask=mask)[0](data)

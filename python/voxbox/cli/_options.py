@@ -5,8 +5,8 @@ and refuses what the options alone rule out: options that exclude each
 other, names a run cannot read or write by their form, --chunks that is no
 chunk size, --workers below 1, a --scheduler address that names no host and
 port, a --dashboard that cannot be served, a data type the output's format
-cannot hold, and radii, sigma and noise model the routine refuses. The routine's
-own checks judge the last on an empty stand-in for the volume; what depends
+cannot hold, and radii, sigma, noise model and thread count the routine refuses. The
+routine's own checks judge the last on an empty stand-in for the volume; what depends
 on the volume's extents (the largest block) waits for the volume. Nothing
 is read, written or connected to, so a call takes microseconds.
 """
@@ -20,7 +20,7 @@ from typing import Tuple
 import numpy as np
 
 from .. import _core, _denoise
-from .._arguments import describe
+from .._arguments import describe, thread_count
 from ._cluster import check_address, check_dashboard, import_distributed
 from ._common import MGH_SUFFIXES, Refused, image_suffix, is_zarr, routine
 
@@ -79,11 +79,12 @@ def _check_names(args: argparse.Namespace) -> None:
 
 def _check_parameters(args: argparse.Namespace) -> None:
     """The routine's checks of the radii, sigma (a stand-in when it is to be estimated) and
-    noise model."""
+    noise model, and the Python calls' check of the thread count."""
     values = [args.search_radius, args.block_radius, args.rician]
     if args.method == "blockwise":
         values.insert(2, 1.0 if args.sigma is None else args.sigma)
     _core.check_call(routine(args), [_NO_VOLUME] + [describe(v) for v in values])
+    thread_count(routine(args), args.threads)
 
 
 def _check_cluster(args: argparse.Namespace) -> None:

@@ -97,6 +97,11 @@ def build_parser() -> argparse.ArgumentParser:
     d.add_argument("--quiet", action="store_true",
                    help="no progress on stderr (for runs over a second: a bar with the time left on "
                         "a terminal, else a line at each tenth done)")
+    d.add_argument("--threads", type=int, metavar="N",
+                   help="the most threads each routine call uses, 1 to 1024 (default: as many as the "
+                        "CPUs this process may run on); a series in memory shares them between the "
+                        "two volumes it denoises at a time; chunk by chunk, each chunk's call uses up "
+                        "to N, on each worker process with --workers or --scheduler")
     big = d.add_argument_group(
         "volumes beyond one machine",
         "Chunk by chunk through voxbox.dask, with the same bits as the whole call, the maps "

@@ -56,11 +56,11 @@ class _Region:
     reads, and the region call to make. One plain object, so that the graph's tasks hold
     only their parts' keys for dask to look into."""
 
-    __slots__ = ("offsets", "span", "inner", "chunk", "where", "routine", "call", "noise")
+    __slots__ = ("offsets", "span", "inner", "chunk", "where", "routine", "call", "noise", "threads")
 
-    def __init__(self, offsets, span, inner, chunk, where, routine, call, noise):
+    def __init__(self, offsets, span, inner, chunk, where, routine, call, noise, threads):
         self.offsets, self.span, self.inner, self.chunk, self.where = offsets, span, inner, chunk, where
-        self.routine, self.call, self.noise = routine, call, noise
+        self.routine, self.call, self.noise, self.threads = routine, call, noise, threads
 
     def __getstate__(self):
         return tuple(getattr(self, k) for k in self.__slots__)
@@ -70,10 +70,11 @@ class _Region:
             setattr(self, k, v)
 
 
-def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, *extra,
+def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, threads: int, *extra,
            noise: bool = False):
-    """The volume assembled from one library call per chunk, each on its chunk's region; with
-    noise, the tuple of that and the noise map the calls give (0 where they compute nothing).
+    """The volume assembled from one library call per chunk, each on its chunk's region and on
+    up to `threads` threads (0: the library's default); with noise, the tuple of that and the
+    noise map the calls give (0 where they compute nothing).
 
     A chunk's task receives the parts of the input blocks its span meets (the
     whole block in its middle, slices of the halo's width from its
@@ -86,7 +87,7 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
     is the input's.
     """
     shape = x.shape
-    token = tokenize(routine, x, halo, mask, within, *extra, noise)
+    token = tokenize(routine, x, halo, mask, within, threads, *extra, noise)
     name, piece = f"{routine}-{token}", f"{routine}-region-piece-{token}"
     starts = [np.cumsum((0,) + c[:-1]).tolist() for c in x.chunks]
     lazy = [e for e in extra if isinstance(e, da.Array)]
@@ -116,7 +117,8 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
                 tuple(lo for lo, _ in box) + tuple(hi - lo for lo, hi in box), *plain)
         plan = _Region(offsets, span, [(lo - s, hi - s) for (lo, hi), (s, _) in zip(region, span)],
                        [(s - lo, s + c - lo) for s, c, (lo, _) in zip(box_start, box_shape, span)],
-                       [(lo - s, hi - s) for (lo, hi), s in zip(box, box_start)], routine, call, noise)
+                       [(lo - s, hi - s) for (lo, hi), s in zip(box, box_start)], routine, call, noise,
+                       threads)
         inside = None if mask is None else (mask.name,) + index
         graph[(name,) + index] = (_region_task, plan, parts, inside, *[(e.name,) for e in lazy])
     layers = HighLevelGraph.from_collections(
@@ -155,7 +157,7 @@ def _region_task(plan: _Region, parts, inside, *extra):
     values = np.empty([hi - lo for lo, hi in plan.span], dtype=np.float64, order="F")
     for part, (i, j, k) in zip(parts, plan.offsets):
         values[i:i + part.shape[0], j:j + part.shape[1], k:k + part.shape[2]] = part
-    call = functools.partial(getattr(_core, plan.routine + "_region"),
+    call = functools.partial(getattr(_core, plan.routine + "_region"), threads=plan.threads,
                              **({"noise_map": True} if plan.noise else {}))
     if inside is None:  # the span is the region
         return call(values, *plan.call, *extra)
@@ -206,14 +208,14 @@ def _denoised(routine: str, volume, p: dict, mask, noise: bool = False):
         out = _finish(volume, x)
     else:
         maximum = _volume_max(x) if routine == "voldenoise_local" else None
-        served = _serve(routine, x, halo, inside, within, *region_parameters(routine, p, maximum),
-                        noise=noise)
+        served = _serve(routine, x, halo, inside, within, p["threads"],
+                        *region_parameters(routine, p, maximum), noise=noise)
         return tuple(_finish(volume, s) for s in served) if noise else _finish(volume, served)
     return (out, da.zeros_like(out)) if noise else out
 
 
 def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] = None,
-               rician=False, *, mask=None) -> da.Array:
+               rician=False, *, mask=None, threads: Optional[int] = None) -> da.Array:
     """:func:`voxbox.voldenoise` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, in the volume's
@@ -233,6 +235,10 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     is read once), chunks outside it are the input's, and the others compute
     only their part of the box.
 
+    ``threads`` is the most threads each chunk's call uses, as for the
+    in-memory call (None, the default: the CPUs of the process that runs
+    the task); the chunks computed at once each use that many.
+
     Memory per task: the region of a chunk is the chunk and the halo around it,
     R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of cx x cy x cz and the
     halo h (clipped at the volume's faces); a task holds about 6 such regions
@@ -247,14 +253,17 @@ def voldenoise(volume, search_radius=5, block_radius=1, sigma: Optional[float] =
     before the graph is built; ``voldenoise:unknownChunkSizes`` for chunks
     of unknown size (call ``compute_chunk_sizes()`` first), and
     ``voldenoise:haloTooLarge`` when no chunk can keep its region below 2^31
-    voxels, ``voldenoise:maskMismatch`` for a mask of another shape.
+    voxels, ``voldenoise:maskMismatch`` for a mask of another shape, and
+    ``voldenoise:invalidThreads`` for a thread count that is not a whole
+    number from 1 to 1024.
     """
-    p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician])
+    p = check("voldenoise", [volume, search_radius, block_radius, sigma, rician], threads=threads)
     return _denoised("voldenoise", volume, p, mask)
 
 
 def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, mask=None,
-                     noise_map: bool = False) -> Union[da.Array, Tuple[da.Array, da.Array]]:
+                     noise_map: bool = False,
+                     threads: Optional[int] = None) -> Union[da.Array, Tuple[da.Array, da.Array]]:
     """:func:`voxbox.voldenoise_local` on a dask array: the same arguments, checks and bits.
 
     Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
@@ -287,5 +296,6 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, m
     switch off.
     """
     noise_map = keyword_switch("voldenoise_local", "noise_map", noise_map)
-    p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map)
+    p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map,
+              threads=threads)
     return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)

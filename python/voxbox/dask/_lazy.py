@@ -16,7 +16,7 @@ import numpy as np
 
 from .. import _core
 from .._errors import table_error
-from .._arguments import describe, given, octave_extents, python_values
+from .._arguments import describe, given, octave_extents, python_values, thread_count
 
 
 def describe_lazy(value: Any):
@@ -27,19 +27,23 @@ def describe_lazy(value: Any):
     return describe(value)
 
 
-def check(routine: str, values: Sequence[Any], noise_map: bool = False) -> dict:
+def check(routine: str, values: Sequence[Any], noise_map: bool = False, threads: Any = None) -> dict:
     """The routine's checks on the arguments (noise_map: the call is to give its noise map
-    too); returns the parameters as they read them.
+    too; threads: the threads= keyword, checked as the in-memory call checks it); returns the
+    parameters as they read them, and "threads", the thread count for each chunk's call.
 
     Chunks of unknown size (NaN, e.g. after boolean indexing) cannot be planned, nor
     described: refused first. A required argument given as None is a TypeError naming it.
     """
     values = given(python_values(routine, values))
+    count = thread_count(routine, threads)
     for v in values:
         if isinstance(v, da.Array) and any(math.isnan(c) for axis in v.chunks for c in axis):
             raise table_error(routine, "unknownChunkSizes")
     described = [describe_lazy(v) for v in values]
-    return _core.check_call(routine, described, **({"noise_map": True} if noise_map else {}))
+    p = _core.check_call(routine, described, **({"noise_map": True} if noise_map else {}))
+    p["threads"] = count
+    return p
 
 
 def as_float64(x: da.Array) -> da.Array:
