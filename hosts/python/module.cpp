@@ -5,6 +5,7 @@
 
 #include "chunked.h"
 #include "interruptible.h"
+#include "lib/core/cpu_count.h"
 #include "lib/protocol/routines.h"
 #include "python_host.h"
 #include "voxbox/build_info.h"
@@ -36,6 +37,9 @@ PYBIND11_MODULE(_core, m) {
   m.attr("__version__") = VOXBOX_VERSION;
   m.def("build_info", &voxbox::build_info,
         "The build of the library this module links: version, compiler and compile flags.");
+  m.def("allowed_cpus", &voxbox::detail::allowed_cpus,
+        "The CPUs this process may run on (its affinity mask, its cgroup's CPU quota): the threads a call "
+        "given none uses.");
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);

@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import functools
-import os
 import queue
 from threading import Lock, Thread
 from typing import Callable, List, Optional
@@ -13,7 +12,7 @@ from numpy.typing import ArrayLike
 
 from .. import _core
 from .._arguments import missing, thread_count
-from .._errors import MOST_THREADS, memory_refused, table_error
+from .._errors import memory_refused, table_error
 from .wrappers import voldenoise, voldenoise_local
 
 AT_ONCE = 2  # the most volumes denoised at the same time
@@ -50,7 +49,7 @@ def _checked(series, method, axis, sigma, threads, out):
         if levels is None or levels.ndim > 1 or levels.size not in (1, n):
             raise table_error("denoise_series", "invalidNoiseLevel")
         sigma = np.broadcast_to(levels.ravel(), (n,))
-    budget = thread_count("denoise_series", threads) or _allowed_cpus()
+    budget = thread_count("denoise_series", threads) or _core.allowed_cpus()
     if out is None:
         out = np.empty(x.shape, dtype=np.float64, order="F")
     elif (not isinstance(out, np.ndarray) or out.shape != x.shape or out.dtype != np.float64
@@ -60,16 +59,6 @@ def _checked(series, method, axis, sigma, threads, out):
         # Written volume by volume, out would overwrite volumes not yet read: read a copy.
         x = x.copy(order="K")
     return x, int(axis) % 4, sigma, budget, out
-
-
-def _allowed_cpus() -> int:
-    """The CPUs this process may run on: its affinity mask where the system keeps one, else the
-    machine's processors; at most MOST_THREADS."""
-    try:
-        cpus = len(os.sched_getaffinity(0))
-    except AttributeError:  # no affinity mask in Python here (macOS, Windows)
-        cpus = os.cpu_count() or 1
-    return max(1, min(cpus, MOST_THREADS))
 
 
 def shares(budget: int, n: int) -> List[int]:
@@ -168,7 +157,8 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     threads : int, optional
         The most threads the whole call uses: a whole number from 1 to 1024
         (Python's or NumPy's, not a bool). None, the default, uses as many
-        as the CPUs this process may run on (its affinity mask).
+        as the CPUs this process may run on (its affinity mask and CPU
+        quota, as every call counts them).
         ``min(2, threads, volumes)`` volumes are denoised at the same time,
         each on a thread of its own whose call to the 3-D routine is given
         its share of the threads (the shares sum to ``threads``; the
