@@ -1,15 +1,16 @@
-// Deterministic accumulation for the slab workers. Blocks centred in one slab
-// reach up to f slices into its neighbours, so two workers would add into the
-// same voxels. Instead each slab adds into its own window of slices (every
-// slice its blocks can reach) and the windows are merged in slab order after
-// the join: no addition is lost and the sums have the same bits on every run,
-// whatever the scheduling or the number of threads.
+// Deterministic accumulation for the slabs. Blocks centred in one slab reach
+// up to f slices into its neighbours, so two slabs would add into the same
+// voxels. Instead each slab adds into its own window of slices (every slice
+// its blocks can reach), in the order of its centres, and the windows are
+// merged in slab order once every slab is done: no addition is lost and the
+// sums have the same bits on every run, whatever the scheduling or the number
+// of threads.
 //
-// How a worker gets its slab's accumulators:
-//   - the orchestration (run_slab_workers) points task.estimate_sum and
+// How a slab's centres reach its accumulators:
+//   - the orchestration (slab_workers.h) points task.estimate_sum and
 //     task.cover_count at slice w.first of the slab's window, where
 //     w = slab_reach(task.first_slice, task.end_slice, task.f, task.nz);
-//   - the worker stores with the z coordinate and the slice count of its
+//   - a centre is stored with the z coordinate and the slice count of its
 //     window: store_block_average(task.estimate_sum, task.cover_count, x, y,
 //     z - w.first, f, buffer, W, nx, ny, w.count). Because the window holds
 //     every in-volume slice the slab's blocks reach, the positions the store
@@ -60,9 +61,9 @@ std::vector<slab_window> slab_list(int32_t slabs, int32_t nz);
 
 // Lays out the windows of the given slabs of centre slices, in their order (a
 // region of a larger volume filters only some centres of some of that
-// volume's slabs), their values unset (run_slab_workers zeroes each on its
-// slab's thread). Throws std::bad_alloc when the memory is not there (about
-// 2*(nz + (2f-1)*S) slices of doubles at most).
+// volume's slabs), their values unset (run_slabs zeroes them). Throws
+// std::bad_alloc when the memory is not there (about 2*(nz + (2f-1)*S)
+// slices of doubles at most).
 void prepare_slab_accumulators(slab_accumulators &acc, int32_t nx, int32_t ny, int32_t nz,
                                int32_t f, const std::vector<slab_window> &centre_slabs);
 

@@ -1,5 +1,5 @@
-// The record every slab worker of both denoisers starts from, the walk over
-// its block centres, and how many slabs a volume is cut into.
+// The record every slab of both denoisers is filtered from, and how many
+// slabs a volume is cut into.
 #ifndef VOXBOX_DENOISE_COMMON_SLAB_TASK_H
 #define VOXBOX_DENOISE_COMMON_SLAB_TASK_H
 
@@ -12,7 +12,7 @@ namespace voxbox::detail {
 
 // One slab's work: the call's volume, maps and sizes, the same for every
 // slab, and the slab's own slices and accumulator window, which
-// run_slab_workers (slab_workers.h) sets. Each denoiser's task extends it
+// the orchestration (slab_workers.h) sets. Each denoiser's task extends it
 // with what only that denoiser needs; everything a worker reads travels in
 // the task, so nothing outlives a call.
 struct slab_task {
@@ -36,23 +36,6 @@ struct slab_task {
   // watches the call.
   call_control *control;
 };
-
-// visit(x, y, z) for every block centre of the task's slab, z outermost, x
-// innermost. Before each row of centres the control is asked whether to stop
-// (the walk then ends) and told that the row begins.
-template <class Visit>
-void for_each_slab_centre(const slab_task &t, Visit &&visit) {
-  const int32_t x_end = std::min(t.x_end, t.nx), y_end = std::min(t.y_end, t.ny);
-  for (int32_t z = t.first_slice; z < t.end_slice; z += 2)
-    for (int32_t y = t.y_first; y < y_end; y += 2)
-      for (int32_t x = t.x_first; x < x_end; x += 2) {
-        if (x == t.x_first) {
-          if (t.control->stop_requested()) return;
-          t.control->advance(1);
-        }
-        visit(x, y, z);
-      }
-}
 
 // Eight slabs, or one per slice when there are fewer slices: further slabs
 // would be empty (each slab of eight over fewer slices holds one slice or
