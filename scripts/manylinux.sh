@@ -3,7 +3,7 @@
 # without containers and tested as a user gets them:
 #   x86_64   compiled with zig for glibc 2.17 (cmake/toolchains/manylinux-x86_64.cmake),
 #            repaired and checked with auditwheel, installed into a fresh venv
-#            with the test requirements, the Python suite (not slow) run on it
+#            with the test requirements, the Python suite run on it
 #            against Octave's bits (VOXBOX_TOOLBOX, default build/toolbox).
 #   aarch64  the same against Debian's arm64 CPython of the same version:
 #            its packages are unpacked into a sysroot, not installed

@@ -7,7 +7,9 @@
 #                              names (default python3), in their own venv; sets
 #                              minor and py (3.N) for it
 #   manylinux_wheel ARCH       builds and repairs ARCH's wheel: its path
-#   arm64_sysroot              Debian's arm64 CPython 3.N unpacked (aarch64)
+#   wheel_tag WHEEL            the platform tag auditwheel shows for WHEEL
+#   arm64_sysroot              Debian's arm64 CPython 3.N unpacked into
+#                              $sysroot (aarch64)
 # The first failure ends the script with one line naming it (fail).
 source "$root/scripts/python_env.sh"  # make_venv, pip_install
 
