@@ -15,7 +15,10 @@
 # MinGW-w64 for 64- and 32-bit Windows, qemu-user and wine (wine32 needs the
 # i386 architecture, added here). Not g++-multilib: it cannot be installed
 # beside the aarch64 cross compiler, and the i686 one needs it not. ccache
-# keeps the cross builds' objects for the next checkout.
+# keeps the cross builds' objects for the next checkout. It also adds the
+# arm64 architecture, whose CPython packages scripts/manylinux.sh downloads
+# (apt-get download) to build and run the aarch64 wheel under qemu-user; zig
+# and auditwheel come from the Python package index there.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
@@ -38,19 +41,27 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
+# The foreign architectures to add: i386 for wine32, arm64 for the aarch64 wheel.
+architectures=()
+[[ " ${missing[*]} " == *":i386 "* ]] && architectures+=(i386)
+[[ " $* " == *" --platforms "* ]] && architectures+=(arm64)
+foreign=()
+for arch in "${architectures[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || foreign+=("$arch")
+done
+if ((${#missing[@]} == 0 && ${#foreign[@]} == 0)); then
   exit 0
 fi
 
-echo "install: ${missing[*]}"
+echo "install: ${missing[*]}${foreign[*]:+ (architectures: ${foreign[*]})}"
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   command -v sudo >/dev/null || { echo "install: run as root or install sudo" >&2; exit 1; }
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${as_root[@]}" dpkg --add-architecture i386
-fi
+for arch in "${foreign[@]}"; do
+  "${as_root[@]}" dpkg --add-architecture "$arch"
+done
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+((${#missing[@]} == 0)) || "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Every test: installs what is missing (Octave and the C++ toolchain from
 # Debian's packages, the Python side from the Python package index), then
-#   1. builds the sdist and from it the wheel (dist/), checks both with twine
-#      as the package index would, and installs the wheel with its test
-#      dependencies into build/venv,
+#   1. builds the sdist and from it the wheel (dist/), and installs the wheel
+#      with its test dependencies into build/venv,
 #   2. builds the toolbox, the unit tests and the Python extension over the
 #      same library (build/) and runs the unit tests and the Octave tests
 #      (ctest), then builds the Octave package, installs it into a temporary
@@ -13,9 +12,13 @@
 #   3. runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   4. runs the threaded tests under ThreadSanitizer,
 #   5. runs the gateway fuzzer for a short while per routine (FUZZ_SECONDS, default 20),
-#   6. runs pytest on the installed wheel (compared with the Octave modules of
-#      stage 2), on the extension built under AddressSanitizer in stage 3, and
-#      on the wheel with the oldest NumPy voxbox declares.
+#   6. builds the manylinux wheels of this machine's CPython (scripts/manylinux.sh)
+#      and runs pytest on the x86_64 one installed in a fresh venv (compared
+#      with the Octave modules of stage 2) and the bits tests on the aarch64
+#      one under qemu-user, checks dist/ with twine as the package index
+#      would, then runs pytest on the extension built under AddressSanitizer
+#      in stage 3 and on the wheel of stage 1 with the oldest NumPy voxbox
+#      declares.
 # Ends with one line "tests: N passed, M failed".
 #
 # scripts/test.sh --quick: the contributor's loop after a change: an
@@ -107,15 +110,6 @@ if wheel=$(bash scripts/wheel.sh "$root/dist") && VOXBOX_WHEEL=$wheel bash scrip
 else
   count 1
 fi
-# What the package index checks before it takes an upload: the metadata and the README's rendering.
-if COLUMNS=200 build/venv-tools/bin/twine --no-color check --strict dist/* >build/twine.log 2>&1; then
-  echo "twine check: dist/ passed"
-  count 0
-else
-  reason=$({ grep -m1 -E '^(ERROR|WARNING)' build/twine.log || tail -n1 build/twine.log; } | sed -E 's/ +/ /g; s/ $//')
-  echo "twine check: the package index would refuse dist/ (build/twine.log): $reason"
-  count 1
-fi
 
 stage "build and test (GNU Octave, embedded host, Python extension)"
 # shellcheck disable=SC2046
@@ -196,10 +190,23 @@ else
   count 1
 fi
 
-stage "Python package (pytest on the installed wheel)"
-if [[ -n $wheel ]]; then
-  run_pytest build/pytest.log VOXBOX_TOOLBOX="$root/build/toolbox" VOXBOX_BUILD_DIR="$root/build" -- build/venv/bin/python
+stage "manylinux wheels of this machine's CPython: x86_64's Python suite, aarch64's bits tests under qemu; twine check"
+# scripts/manylinux.sh builds each with zig, repairs it, checks its tag and
+# tests it as installed (x86_64: every test, in a fresh venv, against the
+# Octave modules of stage 2); a failure ends it with one line naming the
+# wheel, or the tool missing and its package.
+for arch in x86_64 aarch64; do
+  VOXBOX_TOOLBOX="$root/build/toolbox" VOXBOX_PYTEST_MARK= bash scripts/manylinux.sh "$arch" 2>&1 |
+    tee "build/manylinux-$arch.log"
+  count "${PIPESTATUS[0]}" "build-manylinux/$arch.pytest.log"
+done
+# What the package index checks before it takes an upload: the metadata and the README's rendering.
+if COLUMNS=200 build/venv-tools/bin/twine --no-color check --strict dist/* >build/twine.log 2>&1; then
+  echo "twine check: dist/ passed"
+  count 0
 else
+  reason=$({ grep -m1 -E '^(ERROR|WARNING)' build/twine.log || tail -n1 build/twine.log; } | sed -E 's/ +/ /g; s/ $//')
+  echo "twine check: the package index would refuse dist/ (build/twine.log): $reason"
   count 1
 fi
 
@@ -232,7 +239,8 @@ oldest=$(grep -oE '"numpy>=[0-9.]+"' pyproject.toml | grep -oE '[0-9][0-9.]*')
 venv_old=build/venv-numpy-$oldest
 if [[ -n $wheel ]] && make_venv "$venv_old" && pip_install "$venv_old" "numpy==$oldest" pytest &&
    pip_install "$venv_old" --force-reinstall --no-deps "$wheel"; then
-  run_pytest build/pytest-numpy-oldest.log VOXBOX_TOOLBOX="$root/build/toolbox" -- "$venv_old/bin/python"
+  run_pytest build/pytest-numpy-oldest.log VOXBOX_TOOLBOX="$root/build/toolbox" VOXBOX_BUILD_DIR="$root/build" \
+    -- "$venv_old/bin/python"
 else
   count 1
 fi

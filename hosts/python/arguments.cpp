@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "thread_end.h"
+
 namespace voxbox_python {
 
 namespace {
@@ -158,7 +160,7 @@ arguments read_values(const char *routine, const py::sequence &values) {
     }
     py::object description;
     try {
-      description = describe(value);
+      description = staying_if_thread_ends([&] { return describe(value); });
     } catch (py::error_already_set &e) {
       if (e.matches(PyExc_MemoryError)) voxbox::fail(routine, "outOfMemory");
       throw;

@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "call_runner.h"
+#include "thread_end.h"
 
 namespace voxbox_python {
 
@@ -17,31 +17,14 @@ namespace {
 constexpr std::chrono::milliseconds poll_interval(50);
 
 // Releases the GIL for its lifetime. A daemon thread that takes the GIL back
-// while the interpreter exits is ended by unwinding it (pthread_exit). That
-// unwinding must neither leave a destructor (std::terminate) nor free what a
-// call still uses, so the thread stays here until the process is gone.
+// while the interpreter exits stays in the release (thread_end.h).
 class without_gil {
  public:
   without_gil() : state_(PyEval_SaveThread()) {}
   without_gil(const without_gil &) = delete;
   without_gil &operator=(const without_gil &) = delete;
   ~without_gil() {
-#if defined(__GLIBCXX__) || defined(__GLIBC__)
-    // glibc's pthread_exit unwinds the thread, whatever the C++ runtime.
-    try {
-      PyEval_RestoreThread(state_);
-    } catch (...) {
-      // Only the forced unwind comes here (a C function throws nothing
-      // else). Caught as (...): it has no exception object, and binding
-      // abi::__forced_unwind & would bind a reference to null. The handler
-      // never ends, so it need not rethrow.
-      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-    }
-#else
-    // Elsewhere (libc++ on macOS, Microsoft's runtime) such a thread ends
-    // without being unwound.
-    PyEval_RestoreThread(state_);
-#endif
+    staying_if_thread_ends([&] { PyEval_RestoreThread(state_); });
   }
 
  private:
@@ -110,7 +93,7 @@ void run_interruptible(const std::function<void(const voxbox::control *)> &compu
   auto show = [&](double share) {
     if (progress.is_none() || share <= shown) return;
     shown = share;
-    progress(share);
+    staying_if_thread_ends([&] { progress(share); });
   };
 
   auto body = [&] {
