@@ -71,9 +71,13 @@ struct centre_row {
 //   void Filter::store(const task &, slab_window w, x, y, z, const double *block,
 //                      double total)
 //                    adds the centre's estimate into the task's window w of
-//                    the accumulators (slab_accumulators.h); stores are made
-//                    one at a time, each slab's in the order of its centres
+//                    the accumulators (slab_accumulators.h); a slab's stores
+//                    are made one at a time, in the order of its centres
+//                    (different slabs' at the same time)
 // Neither may call the host.
+// The memory the rows filtered ahead of their store may take, about.
+constexpr std::size_t ring_bytes = std::size_t(32) << 20;
+
 template <class Filter>
 class slab_rows {
  public:
@@ -103,10 +107,14 @@ class slab_rows {
           for (int32_t y = shared.y_first; y < y_end; y += 2) rows_.push_back({i, y, z});
     }
     first_row_.push_back(static_cast<std::int64_t>(rows_.size()));
-    // Two rows a thread: enough that a thread seldom waits for a slot.
-    ring_.resize(std::min(rows_.size(), 2 * std::size_t{threads} + 2));
+    // Rows cost very unequal times (a row through the background costs
+    // little), so the threads may run far ahead of a costly row: room for
+    // ring_bytes of rows, and two rows a thread at the least.
+    const std::size_t row_bytes = (block_size_ + 1) * sizeof(double) * std::max<int32_t>(centres_per_row_, 1);
+    ring_.resize(std::min(rows_.size(), std::max(2 * std::size_t{threads} + 2, ring_bytes / row_bytes)));
     next_commit_.assign(first_row_.begin(), first_row_.end() - 1);
     committed_.assign(rows_.size(), 0);
+    storing_.assign(tasks_.size(), 0);
   }
 
   std::int64_t rows() const { return static_cast<std::int64_t>(rows_.size()); }
@@ -169,22 +177,32 @@ class slab_rows {
   }
 
   // Marks the row done and stores the rows of its slab that are next in turn.
+  // One thread at a time stores a slab's rows (the slab's storer), without
+  // the lock, so that the other threads go on filtering meanwhile; a row that
+  // becomes ready while it stores is its to store too.
   void store_ready(std::int64_t item) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    ring_[static_cast<std::size_t>(item) % ring_.size()].ready = true;
     const int32_t i = rows_[item].slab;
-    std::int64_t &next = next_commit_[i];
-    for (; next < first_row_[i + 1]; ++next) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ring_[static_cast<std::size_t>(item) % ring_.size()].ready = true;
+    if (storing_[i]) return;
+    storing_[i] = 1;
+    for (;;) {
+      const std::int64_t next = next_commit_[i];
       slot &s = ring_[static_cast<std::size_t>(next) % ring_.size()];
-      if (s.row != next || !s.ready) break;
+      if (next == first_row_[i + 1] || s.row != next || !s.ready) break;
+      // The slot stays this row's until the row is marked stored.
+      lock.unlock();
       if (s.filled)
         for (int32_t c = 0; c < centres_per_row_; ++c)
           Filter::store(tasks_[i], windows_[i], shared_.x_first + 2 * c, rows_[next].y, rows_[next].z,
                         s.blocks.data() + block_size_ * c, s.totals[c]);
+      lock.lock();
       s.ready = false;
-      committed_[next] = 1;
+      committed_[static_cast<std::size_t>(next)] = 1;
+      ++next_commit_[i];
+      room_.notify_all();
     }
-    room_.notify_all();
+    storing_[i] = 0;
   }
 
   const task &shared_;
@@ -200,6 +218,7 @@ class slab_rows {
   std::vector<std::int64_t> first_row_;    // per slab, and one past the last
   std::vector<std::int64_t> next_commit_;  // per slab: its next row to store
   std::vector<char> committed_;            // per row: stored (or skipped)
+  std::vector<char> storing_;              // per slab: a thread stores its rows
   std::mutex mutex_;
   std::condition_variable room_;
 };

@@ -24,7 +24,9 @@ namespace {
 // slice throw_at_z.
 struct probe_filter {
   struct task : slab_task {
-    std::vector<std::array<int32_t, 4>> *log;  // the slab's first slice, x, y, z
+    // Per slab (by its first slice): x, y, z of each store. Only the
+    // slab's storer writes its log.
+    std::vector<std::vector<std::array<int32_t, 3>>> *logs;
     int32_t throw_at_z = -1;
   };
   struct scratch {
@@ -40,11 +42,11 @@ struct probe_filter {
   static void store(const task &t, slab_window w, int32_t x, int32_t y, int32_t z, const double *block,
                     double total) {
     // The block of its own centre, stored once the centres of its slab before
-    // it were; stores are made one at a time.
+    // it were.
     ASSERT_EQ(block[0], x);
     ASSERT_EQ(block[1], y);
     ASSERT_EQ(block[2], z);
-    t.log->push_back({t.first_slice, x, y, z});
+    (*t.logs)[t.first_slice].push_back({x, y, z});
     store_block_average(t.estimate_sum, t.cover_count, x, y, z - w.first, t.f, block, total, t.nx, t.ny,
                         w.count);
   }
@@ -103,26 +105,25 @@ TEST(SlabLayout, ReachCoversTheSlicesOfTheSlabsBlocks) {
 TEST(SlabWorkers, EachSlabStoresItsRowsInTheOrderOfOneThreadWhateverTheThreadCount) {
   // Centres x, y in 0, 2, 4 of ten slices in eight slabs; every store logged.
   // Slabs add into windows of their own, so only the order within a slab
-  // counts: the log is compared slab by slab.
+  // counts: each slab has its log.
   const int32_t nx = 6, ny = 5, nz = 10;
-  std::vector<std::array<int32_t, 4>> want;
+  std::vector<std::vector<std::array<int32_t, 3>>> want(nz);
   for (const slab_window &b : slab_list(8, nz))
     for (int32_t z = b.first; z < b.first + b.count; z += 2)
       for (int32_t y = 0; y < ny; y += 2)
-        for (int32_t x = 0; x < nx; x += 2) want.push_back({b.first, x, y, z});
+        for (int32_t x = 0; x < nx; x += 2) want[b.first].push_back({x, y, z});
   for (unsigned threads : {1u, 3u, 8u, 17u}) {
     SCOPED_TRACE(threads);
-    std::vector<std::array<int32_t, 4>> log;
+    std::vector<std::vector<std::array<int32_t, 3>>> logs(nz);
     probe_filter::task shared{};
     shared.nx = nx;
     shared.ny = ny;
     shared.nz = nz;
     shared.f = 1;
-    shared.log = &log;
+    shared.logs = &logs;
     slab_accumulators acc;
     run_slabs<probe_filter>(shared, acc, threads);
-    std::stable_sort(log.begin(), log.end(), [](const auto &a, const auto &b) { return a[0] < b[0]; });
-    EXPECT_EQ(log, want);
+    EXPECT_EQ(logs, want);
     // Each slab's window got the covers of its own centres' blocks alone.
     std::vector<double> sum(std::size_t(nx) * ny * nz), cover(sum.size());
     merge_slab_accumulators(acc, sum.data(), cover.data(), threads);
@@ -134,13 +135,13 @@ TEST(SlabWorkers, EachSlabStoresItsRowsInTheOrderOfOneThreadWhateverTheThreadCou
 TEST(SlabWorkers, AnErrorOrAStopEndsTheFilteringOnAnyThreadCount) {
   for (unsigned threads : {1u, 17u}) {
     SCOPED_TRACE(threads);
-    std::vector<std::array<int32_t, 4>> log;
+    std::vector<std::vector<std::array<int32_t, 3>>> logs(40);
     probe_filter::task shared{};
     shared.nx = 8;
     shared.ny = 8;
     shared.nz = 40;
     shared.f = 1;
-    shared.log = &log;
+    shared.logs = &logs;
     shared.throw_at_z = 7;
     slab_accumulators acc;
     EXPECT_THROW(run_slabs<probe_filter>(shared, acc, threads), std::bad_alloc);
@@ -152,9 +153,11 @@ TEST(SlabWorkers, AnErrorOrAStopEndsTheFilteringOnAnyThreadCount) {
     c.stop = [](void *p) { return static_cast<std::atomic<int> *>(p)->fetch_add(1) + 1 >= 5; };
     call_control control(&c);
     shared.control = &control;
-    log.clear();
+    logs.assign(40, {});
     run_slabs<probe_filter>(shared, acc, threads);
-    EXPECT_EQ(log.size(), 4u * 4u);  // four rows of four centres
+    std::size_t stored = 0;
+    for (const auto &log : logs) stored += log.size();
+    EXPECT_EQ(stored, 4u * 4u);  // four rows of four centres
     EXPECT_THROW(control.check(), voxbox::interrupted);
   }
 }
