@@ -345,7 +345,7 @@ def test_errors_survive_pickling_and_copying(reason):
     import pickle
 
     e = _refusal(reason)
-    e.add_note("from a worker")
+    e.__notes__ = ["from a worker"]  # as add_note (Python 3.11 and later) keeps it
     for twin in (pickle.loads(pickle.dumps(e)), copy.copy(e), copy.deepcopy(e)):
         assert _fields(twin) == _fields(e) and twin.__notes__ == ["from a worker"]
 
