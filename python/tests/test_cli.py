@@ -189,7 +189,9 @@ def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
     path = tmp_path / "big.nii"
     nib.save(nib.Nifti1Image((50 + 10 * rng.random((128, 128, 96))).astype(np.float32), AFFINE), path)
     out = tmp_path / "out.nii.gz"
-    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), "--rician"],
+    # On one thread, so that the run lasts seconds however many cores the machine has.
+    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), "--rician",
+                              "--threads", "1"],
                              stderr=subprocess.PIPE, text=True, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         time.sleep(3)

@@ -289,11 +289,12 @@ def test_names_of_any_bytes_keep_output_lines_and_sidecar_valid(folder, name):
 
 
 def _stopped(tmp_path, rng, args, signum, group=False):
-    """Runs the command on a volume that takes seconds, sends signum, returns (status, stderr)."""
+    """Runs the command on a volume that takes seconds, sends signum, returns (status, stderr).
+    One thread a call, so that the run lasts seconds however many cores the machine has."""
     path = tmp_path / "big.nii"
     _save(path, (50 + 10 * rng.random((128, 128, 96))).astype(np.float32))
     child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), *args, "--rician",
-                              "--quiet"], cwd=tmp_path, stderr=subprocess.PIPE, text=True,
+                              "--threads", "1", "--quiet"], cwd=tmp_path, stderr=subprocess.PIPE, text=True,
                              start_new_session=group, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
         time.sleep(8 if group else 3)
