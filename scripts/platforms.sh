@@ -146,12 +146,8 @@ for target in "${targets[@]}"; do
     fi
   fi
   rm -f "$dir/digests.txt"
-  if [[ $target == windows-* ]]; then
-    [[ -d $WINEPREFIX ]] || wineboot --init >/dev/null 2>&1 || echo "platforms: wineboot failed (the tests say more)"
-    # One server for the prefix, kept for the whole run: test programs
-    # started side by side would otherwise race to start it, and the loser
-    # is refused ("Application could not be started").
-    wineserver -p >/dev/null 2>&1 || true
+  if [[ $target == windows-* && ! -d $WINEPREFIX ]]; then
+    wineboot --init >/dev/null 2>&1 || echo "platforms: wineboot failed (the tests say more)"
   fi
   mkdir -p "$dir"
   if cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >"$dir.build.log" 2>&1 &&
@@ -170,7 +166,6 @@ for target in "${targets[@]}"; do
   fi
   timings+=("$(printf '%6d s  %s' $((SECONDS - start)) "$target")")
 done
-wineserver -k >/dev/null 2>&1 || true  # the prefix's server, when a Windows target started it
 
 # The digests side by side, each checked against linux-x86_64's.
 compared=()
