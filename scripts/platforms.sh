@@ -140,6 +140,9 @@ for target in "${targets[@]}"; do
               -DVOXBOX_WINEPREFIX="$WINEPREFIX")
     build=()
     select=(-L 'unit|platforms')
+    # wine now and then refuses to start one of many programs started side by
+    # side ("Application could not be started"); such a test runs once more.
+    [[ $target == windows-* ]] && select+=(--repeat until-pass:2)
     if [[ $target == linux-aarch64 ]]; then
       select+=(-E "$slow_under_emulation")
       filter=$forks_under_qemu
