@@ -48,8 +48,9 @@ struct voldenoise_grouped_params {
 // volume writes nothing; parameters out of range throw std::invalid_argument.
 // Work memory besides the output: with the Rician switch on, two volumes
 // (the transformed data and pilot); for the aggregation, each slab's window
-// of numerators and denominators, about 2 (nz + S (b - step)) / nz volumes
-// (S <= 16 slabs of reference rows, b the block extent); and per thread
+// of numerators and denominators, at most 2 (nz + S (b - step + 2r)) / nz
+// volumes (S <= 16 slabs of reference rows, b the block extent on z, r the
+// search radius); and per thread
 // about 4 K b^3 + (2r + 1)^3 doubles. std::bad_alloc when it cannot be had.
 // The slabs are filtered on up to the control's thread count, each into its
 // own window, and merged in slab order, so the bits do not depend on the

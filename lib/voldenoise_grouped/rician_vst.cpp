@@ -123,14 +123,30 @@ const rician_vst_table &rician_vst() {
   return table;
 }
 
-double vst_forward(const rician_vst_table &t, double m) { return piecewise(t.knot, t.value, m); }
+// Above the table the Rice distribution is all but normal with deviation 1
+// and mean nu + 1 / (2 nu): the forward map goes on with slope 1, and the
+// expected value with that mean.
+double large_amplitude_mean(double nu) { return nu + 1 / (2 * nu); }
+
+double vst_forward(const rician_vst_table &t, double m) {
+  if (m > t.knot.back()) return t.value.back() + (m - t.knot.back());
+  return piecewise(t.knot, t.value, m);
+}
 
 double vst_expected(const rician_vst_table &t, double nu) {
+  if (nu > t.amplitude.back())
+    return t.expected.back() + (large_amplitude_mean(nu) - large_amplitude_mean(t.amplitude.back()));
   return piecewise(t.amplitude, t.expected, nu < 0 ? 0.0 : nu);
 }
 
 double vst_inverse(const rician_vst_table &t, double y) {
-  return y < t.expected[0] ? 0.0 : piecewise(t.expected, t.amplitude, y);
+  if (y < t.expected[0]) return 0.0;
+  if (y > t.expected.back()) {
+    // nu + 1 / (2 nu) = c, the larger root.
+    const double c = (y - t.expected.back()) + large_amplitude_mean(t.amplitude.back());
+    return (c + std::sqrt(c * c - 2)) / 2;
+  }
+  return piecewise(t.expected, t.amplitude, y);
 }
 
 vst_moments vst_moments_at(const rician_vst_table &t, double nu) {

@@ -9,8 +9,9 @@
 // (and at the origin): first the delta-method map (slope 1 / sd[M] at each
 // knot), then its slopes rescaled a fixed number of times by the standard
 // deviation that f(M) still has there, so that sd[f(M) | nu] is close to 1
-// for every amplitude; for large amplitudes f tends to m plus a constant. The
-// table keeps E[f(M) | nu_j], from which the exact unbiased inverse is read.
+// for every amplitude; for large amplitudes f tends to m plus a constant
+// (above the table it is m plus a constant). The table keeps E[f(M) | nu_j],
+// from which the exact unbiased inverse is read.
 #ifndef VOXBOX_VOLDENOISE_GROUPED_RICIAN_VST_H
 #define VOXBOX_VOLDENOISE_GROUPED_RICIAN_VST_H
 
@@ -30,13 +31,13 @@ struct rician_vst_table {
 // missing, and the next call tries again).
 const rician_vst_table &rician_vst();
 
-// f(m), m in units of the noise level; linear beyond the last knot and below
-// the origin.
+// f(m), m in units of the noise level; linear below the origin, and with
+// slope 1 beyond the last knot. Beyond the table the two below take the Rice
+// mean as nu + 1 / (2 nu).
 double vst_forward(const rician_vst_table &t, double m);
-// E[f(M) | nu]: negative amplitudes read as 0, linear beyond the table.
+// E[f(M) | nu]: negative amplitudes read as 0.
 double vst_expected(const rician_vst_table &t, double nu);
-// The amplitude nu >= 0 whose E[f(M) | nu] is y: 0 below E[f(M) | 0],
-// linear beyond the table.
+// The amplitude nu >= 0 whose E[f(M) | nu] is y: 0 below E[f(M) | 0].
 double vst_inverse(const rician_vst_table &t, double y);
 
 // Quadrature of M ~ Rice(nu, 1) (for tests): E[g(M)] for g = f of the table

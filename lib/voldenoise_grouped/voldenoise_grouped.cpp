@@ -1,6 +1,7 @@
 // The grouped filter's orchestration: the domain (the Rician transform or
 // the data as given), the slabs of reference rows filtered on the call's
 // threads into windows of their own, and their merge in slab order.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,8 +21,9 @@ namespace voxbox::detail {
 
 namespace {
 
-// A slab: its reference z rows, the slices their blocks reach, and where its
-// window starts in the numerators and denominators.
+// A slab: its reference z rows, the slices their groups' blocks reach (the
+// rows' blocks and those up to the search radius above and below), and where
+// its window starts in the numerators and denominators.
 struct grouped_slab {
   slab_window rows, slices;
   std::size_t offset;
@@ -33,7 +35,8 @@ std::vector<grouped_slab> plan_slabs(const grouped_geometry &g) {
   std::size_t offset = 0;
   for (std::int32_t i = 0; i < g.slabs; ++i) {
     const slab_window r = slab_bounds(i, g.slabs, rows);
-    const std::int32_t first = g.cz[r.first], end = g.cz[r.first + r.count - 1] + g.bz;
+    const std::int32_t first = std::max(0, g.cz[r.first] - g.radius);
+    const std::int32_t end = std::min(g.nz - g.bz, g.cz[r.first + r.count - 1] + g.radius) + g.bz;
     slabs[i] = {r, {first, end - first}, offset};
     offset += static_cast<std::size_t>(end - first) * g.slice();
   }

@@ -1,0 +1,45 @@
+// voldenoise_grouped removes noise: a smooth volume with Gaussian noise (and
+// its Rician magnitudes), the pilot the clean volume with a little noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "voxbox/grouped.h"
+
+namespace {
+
+double rmse(const std::vector<double> &a, const std::vector<double> &b) {
+  double s = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
+  return std::sqrt(s / a.size());
+}
+
+TEST(GroupedDenoising, LowersTheError) {
+  const int32_t n = 24;
+  const double sigma = 8;
+  std::mt19937_64 rng(3);
+  std::normal_distribution<double> normal;
+  std::vector<double> clean, pilot;
+  for (int32_t z = 0; z < n; ++z)
+    for (int32_t y = 0; y < n; ++y)
+      for (int32_t x = 0; x < n; ++x) {
+        clean.push_back(60 + 30 * std::sin(0.25 * x) * std::cos(0.2 * y) + 0.8 * z + ((x - 12) * (x - 12) + (y - 12) * (y - 12) < 36 ? 40 : 0));
+        pilot.push_back(clean.back() + 0.5 * normal(rng));
+      }
+  for (bool rician : {false, true}) {
+    SCOPED_TRACE(rician ? "rician" : "gaussian");
+    std::vector<double> noisy(clean.size()), out(clean.size());
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+      const double a = clean[i] + sigma * normal(rng);
+      noisy[i] = rician ? std::hypot(a, sigma * normal(rng)) : a;
+    }
+    voxbox::voldenoise_grouped_params p{sigma, rician};
+    voxbox::voldenoise_grouped({noisy.data(), n, n, n}, pilot.data(), p, out.data());
+    const double before = rmse(noisy, clean), after = rmse(out, clean);
+    EXPECT_LT(after, 0.4 * before) << before << " -> " << after;
+  }
+}
+
+}  // namespace
