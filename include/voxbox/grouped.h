@@ -50,8 +50,10 @@ struct voldenoise_grouped_params {
 // (the transformed data and pilot); for the aggregation, each slab's window
 // of numerators and denominators, at most 2 (nz + S (b - step + 2r)) / nz
 // volumes (S <= 16 slabs of reference rows, b the block extent on z, r the
-// search radius); and per thread
-// about 4 K b^3 + (2r + 1)^3 doubles. std::bad_alloc when it cannot be had.
+// search radius); and per thread 2 K b^3 doubles for the group's stacks,
+// 2 (2r + 1)^3 for its window's candidates and the DCTs across the groups,
+// up to K^3 / 3 (K at most the positions of a window, b^3 the block's
+// voxels). std::bad_alloc when it cannot be had.
 // The slabs are filtered on up to the control's thread count, each into its
 // own window, and merged in slab order, so the bits do not depend on the
 // thread count. The control may stop the call between two rows of reference

@@ -12,8 +12,12 @@ void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x,
   const double *ref = pilot + reference;
   members.clear();
   members.push_back({0.0, reference});
-  auto low = [&](std::int32_t c) { return std::max(0, c - g.radius); };
-  auto high = [&](std::int32_t c, std::int32_t n, std::int32_t b) { return std::min(n - b, c + g.radius); };
+  // The window's corners on an axis, in 64 bits: the radius may be as large
+  // as the type allows.
+  auto low = [&](std::int32_t c) { return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t(c) - g.radius)); };
+  auto high = [&](std::int32_t c, std::int32_t n, std::int32_t b) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(n - b, std::int64_t(c) + g.radius));
+  };
   for (std::int32_t cz = low(z); cz <= high(z, g.nz, g.bz); ++cz)
     for (std::int32_t cy = low(y); cy <= high(y, g.ny, g.by); ++cy)
       for (std::int32_t cx = low(x); cx <= high(x, g.nx, g.bx); ++cx) {

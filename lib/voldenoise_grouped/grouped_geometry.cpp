@@ -20,7 +20,7 @@ void check_grouped_params(const voxbox::voldenoise_grouped_params &p) {
 std::vector<std::int32_t> reference_corners(std::int32_t n, std::int32_t b, std::int32_t step) {
   std::vector<std::int32_t> corners;
   const std::int32_t last = n - b;
-  for (std::int32_t c = 0; c < last; c += step) corners.push_back(c);
+  for (std::int64_t c = 0; c < last; c += step) corners.push_back(static_cast<std::int32_t>(c));
   corners.push_back(last);
   return corners;
 }
@@ -33,7 +33,12 @@ grouped_geometry plan_grouped(std::int32_t nx, std::int32_t ny, std::int32_t nz,
   g.by = std::min(params.block_size, ny);
   g.bz = std::min(params.block_size, nz);
   g.radius = params.search_radius;
-  g.group_size = params.group_size;
+  // No group is larger than a window's positions.
+  auto positions = [&](std::int32_t n, std::int32_t b) {
+    return std::min<std::int64_t>(2 * std::int64_t(g.radius) + 1, n - b + 1);
+  };
+  g.group_size = static_cast<std::int32_t>(std::min<std::int64_t>(
+      params.group_size, positions(nx, g.bx) * positions(ny, g.by) * positions(nz, g.bz)));
   g.variance = variance;
   g.cx = reference_corners(nx, g.bx, params.step);
   g.cy = reference_corners(ny, g.by, params.step);

@@ -16,7 +16,8 @@ namespace voxbox::detail {
 struct grouped_geometry {
   std::int32_t nx, ny, nz;
   std::int32_t bx, by, bz;                 // block extents
-  std::int32_t radius, group_size;
+  std::int32_t radius;
+  std::int32_t group_size;                 // at most the positions of a window
   double variance;                         // sigma^2 of the filtering domain
   std::vector<std::int32_t> cx, cy, cz;    // reference corners per axis
   std::vector<double> window;              // Kaiser weight per block element, x fastest

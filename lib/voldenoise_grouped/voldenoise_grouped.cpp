@@ -35,8 +35,9 @@ std::vector<grouped_slab> plan_slabs(const grouped_geometry &g) {
   std::size_t offset = 0;
   for (std::int32_t i = 0; i < g.slabs; ++i) {
     const slab_window r = slab_bounds(i, g.slabs, rows);
-    const std::int32_t first = std::max(0, g.cz[r.first] - g.radius);
-    const std::int32_t end = std::min(g.nz - g.bz, g.cz[r.first + r.count - 1] + g.radius) + g.bz;
+    const std::int32_t first = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t(g.cz[r.first]) - g.radius));
+    const std::int32_t end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(g.nz - g.bz, std::int64_t(g.cz[r.first + r.count - 1]) + g.radius) + g.bz);
     slabs[i] = {r, {first, end - first}, offset};
     offset += static_cast<std::size_t>(end - first) * g.slice();
   }

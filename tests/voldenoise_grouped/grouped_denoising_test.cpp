@@ -38,7 +38,7 @@ TEST(GroupedDenoising, LowersTheError) {
     voxbox::voldenoise_grouped_params p{sigma, rician};
     voxbox::voldenoise_grouped({noisy.data(), n, n, n}, pilot.data(), p, out.data());
     const double before = rmse(noisy, clean), after = rmse(out, clean);
-    EXPECT_LT(after, 0.4 * before) << before << " -> " << after;
+    EXPECT_LT(after, 0.25 * before) << before << " -> " << after;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -145,9 +146,10 @@ std::vector<double> reference(const grouped_case &c, const volume_pair &v) {
         const int64_t ref = z0 * sz + y0 * sy + x0;
         const std::vector<double> rb = block_at(pilot, ref);
         std::vector<std::pair<double, int64_t>> found;
-        for (int32_t z = std::max(0, z0 - p.search_radius); z <= std::min(nz - d.bz, z0 + p.search_radius); ++z)
-          for (int32_t y = std::max(0, y0 - p.search_radius); y <= std::min(ny - d.by, y0 + p.search_radius); ++y)
-            for (int32_t x = std::max(0, x0 - p.search_radius); x <= std::min(nx - d.bx, x0 + p.search_radius); ++x) {
+        const int64_t r = p.search_radius;
+        for (int64_t z = std::max<int64_t>(0, z0 - r); z <= std::min<int64_t>(nz - d.bz, z0 + r); ++z)
+          for (int64_t y = std::max<int64_t>(0, y0 - r); y <= std::min<int64_t>(ny - d.by, y0 + r); ++y)
+            for (int64_t x = std::max<int64_t>(0, x0 - r); x <= std::min<int64_t>(nx - d.bx, x0 + r); ++x) {
               const int64_t corner = z * sz + y * sy + x;
               if (corner == ref) continue;
               const std::vector<double> cb = block_at(pilot, corner);
@@ -238,6 +240,7 @@ const grouped_case cases[] = {
     {10, 9, 8, params(6, false, 4, 4, 2, 5, 0)},  // blocks that do not overlap, a flat window
     {6, 40, 5, params(6, false, 2, 2, 1, 4, 5)},  // many rows, more than one slab per thread
     {9, 8, 50, params(6, false, 2, 1, 1, 4)},     // more reference rows than slabs
+    {7, 6, 9, params(6, true, 3, 2, INT32_MAX, 1 << 30)},  // the whole volume searched, every position grouped
 };
 
 // "" when a and b hold the same bits, else the first voxel that differs.
