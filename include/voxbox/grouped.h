@@ -47,16 +47,16 @@ struct voldenoise_grouped_params {
 // nx x ny x nz, every voxel written; must overlap neither input. An empty
 // volume writes nothing; parameters out of range throw std::invalid_argument.
 // Work memory besides the output: with the Rician switch on, two volumes
-// (the transformed data and pilot); for the aggregation, each slab's window
-// of numerators and denominators, at most 2 (nz + S (b - step + 2r)) / nz
-// volumes (S <= 16 slabs of reference rows, b the block extent on z, r the
-// search radius); and per thread 2 K b^3 doubles for the group's stacks,
-// 2 (2r + 1)^3 for its window's candidates and the DCTs across the groups,
-// up to K^3 / 3 (K at most the positions of a window, b^3 the block's
-// voxels). std::bad_alloc when it cannot be had.
-// The slabs are filtered on up to the control's thread count, each into its
-// own window, and merged in slab order, so the bits do not depend on the
-// thread count. The control may stop the call between two rows of reference
+// (the transformed data and pilot); for the aggregation, the windows of
+// numerators and denominators of the slabs of reference rows, at most four
+// volumes (two for a volume of fewer than 2 (b + 2r) slices, b the block
+// extent on z, r the search radius); and per thread 2 K b^3 doubles for
+// the group's stacks (b^3 the block's voxels), 2 (2r + 1)^3 for its
+// window's candidates, and the DCTs across the groups, up to K^3 / 3 (K at
+// most the positions of a window). std::bad_alloc when it cannot be had.
+// The slabs (at most 16, so at most 16 threads are busy) are filtered on the
+// control's threads, each into its own window, and merged in slab order, so
+// the bits do not depend on the thread count. The control may stop the call between two rows of reference
 // blocks, which then throws voxbox::interrupted.
 void voldenoise_grouped(const volume_view &volume, const double *pilot,
                         const voldenoise_grouped_params &params, double *out,

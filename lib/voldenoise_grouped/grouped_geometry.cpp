@@ -51,7 +51,9 @@ grouped_geometry plan_grouped(std::int32_t nx, std::int32_t ny, std::int32_t nz,
   for (std::int32_t z = 0; z < g.bz; ++z)
     for (std::int32_t y = 0; y < g.by; ++y)
       for (std::int32_t x = 0; x < g.bx; ++x) g.window[e++] = (wz[z] * wy[y]) * wx[x];
-  g.slabs = std::min<std::int32_t>(static_cast<std::int32_t>(g.cz.size()), max_grouped_slabs);
+  const std::int64_t reach = g.bz + 2 * std::int64_t(g.radius);
+  g.slabs = static_cast<std::int32_t>(std::max<std::int64_t>(
+      1, std::min<std::int64_t>({static_cast<std::int64_t>(g.cz.size()), max_grouped_slabs, nz / reach})));
   return g;
 }
 

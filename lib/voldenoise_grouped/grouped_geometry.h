@@ -35,8 +35,11 @@ void check_grouped_params(const voxbox::voldenoise_grouped_params &params);
 // elements over n, the last one flush with the face.
 std::vector<std::int32_t> reference_corners(std::int32_t n, std::int32_t b, std::int32_t step);
 
-// Reference z rows are cut into at most this many slabs (slab_bounds over
-// the rows), whatever the thread count, so the sums are the same for all.
+// Reference z rows are cut into slabs (slab_bounds over the rows) by the
+// geometry alone, whatever the thread count, so the sums are the same for
+// all: at most this many, and at most nz / (bz + 2 radius), since a slab's
+// window reaches up to bz + 2 radius slices beyond its own: all windows
+// together then hold at most 2 nz slices.
 constexpr std::int32_t max_grouped_slabs = 16;
 
 // The geometry of a nonempty volume; variance: the filtering domain's.

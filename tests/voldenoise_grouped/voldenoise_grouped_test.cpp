@@ -128,7 +128,9 @@ std::vector<double> reference(const grouped_case &c, const volume_pair &v) {
                             wz = kaiser(d.bz, p.kaiser_beta);
   const std::vector<int32_t> cx = corners(nx, d.bx, p.step), cy = corners(ny, d.by, p.step),
                              cz = corners(nz, d.bz, p.step);
-  const int32_t rows = static_cast<int32_t>(cz.size()), slabs = std::min(rows, 16);
+  const int32_t rows = static_cast<int32_t>(cz.size());
+  const int32_t slabs = static_cast<int32_t>(
+      std::max<int64_t>(1, std::min<int64_t>({rows, 16, nz / (d.bz + 2 * int64_t(p.search_radius))})));
   std::vector<std::vector<double>> num(slabs, std::vector<double>(n, 0.0)), den = num;
   auto block_at = [&](const std::vector<double> &vol, int64_t corner) {
     std::vector<double> out;
@@ -238,7 +240,8 @@ const grouped_case cases[] = {
     {10, 9, 8, params(6, true, 4, 2, 0, 16)},     // no search
     {9, 7, 8, params(6, false, 3, 1, 1, 64)},     // fewer positions than the group size
     {10, 9, 8, params(6, false, 4, 4, 2, 5, 0)},  // blocks that do not overlap, a flat window
-    {6, 40, 5, params(6, false, 2, 2, 1, 4, 5)},  // many rows, more than one slab per thread
+    {6, 40, 5, params(6, false, 2, 2, 1, 4, 5)},  // many y rows
+    {7, 5, 30, params(6, true, 3, 2, 2, 6)},      // four slabs, windows overlapping by the search
     {9, 8, 50, params(6, false, 2, 1, 1, 4)},     // more reference rows than slabs
     {7, 6, 9, params(6, true, 3, 2, INT32_MAX, 1 << 30)},  // the whole volume searched, every position grouped
 };
