@@ -1,7 +1,8 @@
 // voldenoise_grouped through the library: the whole call against a plain
 // reference with the same order of operations, on volumes and parameters
 // that reach the faces, short axes, tiny groups and windows; the same bits
-// on every thread count; the control; the parameter checks.
+// on every thread count; two calls at once; the control; the parameter
+// checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/at_once.h"
 #include "voldenoise_grouped/rician_vst.h"
 #include "voldenoise_grouped/transforms.h"
 #include "voldenoise_local/bessel.h"
@@ -26,6 +28,7 @@ namespace {
 struct grouped_case {
   int32_t nx, ny, nz;
   voxbox::voldenoise_grouped_params params;
+  bool flat_pilot = false;  // every candidate ties: the group is ranked by corner alone
 };
 
 // Structure plus deterministic noise, positive; the pilot a smoother copy.
@@ -244,6 +247,8 @@ const grouped_case cases[] = {
     {7, 5, 30, params(6, true, 3, 2, 2, 6)},      // four slabs, windows overlapping by the search
     {9, 8, 50, params(6, false, 2, 1, 1, 4)},     // more reference rows than slabs
     {7, 6, 9, params(6, true, 3, 2, INT32_MAX, 1 << 30)},  // the whole volume searched, every position grouped
+    {10, 9, 8, params(6, false, 4, 2, 3, 16), true},
+    {10, 9, 8, params(6, true, 3, 1, 2, 7), true},
 };
 
 // "" when a and b hold the same bits, else the first voxel that differs.
@@ -258,12 +263,24 @@ TEST(VoldenoiseGrouped, MatchesThePlainReferenceOnEveryThreadCount) {
   for (const grouped_case &c : cases) {
     SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " block " << c.params.block_size
                                       << " step " << c.params.step << " r " << c.params.search_radius << " K "
-                                      << c.params.group_size << (c.params.rician ? " rician" : ""));
-    const volume_pair v = make_volumes(c.nx, c.ny, c.nz, 12);
+                                      << c.params.group_size << (c.params.rician ? " rician" : "")
+                                      << (c.flat_pilot ? " flat pilot" : ""));
+    volume_pair v = make_volumes(c.nx, c.ny, c.nz, 12);
+    if (c.flat_pilot) std::fill(v.pilot.begin(), v.pilot.end(), 30.0);
     const std::vector<double> expected = reference(c, v);
     for (double e : expected) ASSERT_TRUE(std::isfinite(e));
     for (unsigned threads : {1u, 2u, 3u, 17u}) EXPECT_EQ(difference(library(c, v, threads), expected), "") << threads;
   }
+}
+
+// A Gaussian and a Rician call on the pool at the same time, each on three
+// threads.
+TEST(VoldenoiseGrouped, TwoCallsAtOnceKeepTheirBits) {
+  const volume_pair v = make_volumes(12, 11, 10, 12);
+  auto call = [&](bool rician) {
+    return [&, rician] { return library({12, 11, 10, params(6, rician, 4, 2, 2, 8)}, v, 3); };
+  };
+  at_once::expect_own_bits(call(false), call(true));
 }
 
 TEST(VoldenoiseGrouped, EmptyVolumeWritesNothing) {
