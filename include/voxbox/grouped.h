@@ -34,7 +34,7 @@
 namespace voxbox {
 
 struct voldenoise_grouped_params {
-  double sigma;                    // noise level > 0 (Rician: of each of the two Gaussian parts)
+  double sigma;                    // noise level 1e-100 .. 1e100 (Rician: of each of the two Gaussian parts)
   bool rician;                     // magnitude data
   std::int32_t block_size = 4;     // reference blocks of block_size^3 voxels, >= 1
   std::int32_t step = 2;           // reference block grid step, 1 .. block_size

@@ -12,15 +12,11 @@ void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x,
   const double *ref = pilot + reference;
   members.clear();
   members.push_back({0.0, reference});
-  // The window's corners on an axis, in 64 bits: the radius may be as large
-  // as the type allows.
-  auto low = [&](std::int32_t c) { return static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t(c) - g.radius)); };
-  auto high = [&](std::int32_t c, std::int32_t n, std::int32_t b) {
-    return static_cast<std::int32_t>(std::min<std::int64_t>(n - b, std::int64_t(c) + g.radius));
-  };
-  for (std::int32_t cz = low(z); cz <= high(z, g.nz, g.bz); ++cz)
-    for (std::int32_t cy = low(y); cy <= high(y, g.ny, g.by); ++cy)
-      for (std::int32_t cx = low(x); cx <= high(x, g.nx, g.bx); ++cx) {
+  const axis_range wx = window_range(x, g.radius, g.nx, g.bx), wy = window_range(y, g.radius, g.ny, g.by),
+                   wz = window_range(z, g.radius, g.nz, g.bz);
+  for (std::int32_t cz = wz.first; cz <= wz.last; ++cz)
+    for (std::int32_t cy = wy.first; cy <= wy.last; ++cy)
+      for (std::int32_t cx = wx.first; cx <= wx.last; ++cx) {
         const std::int64_t corner = cz * sz + cy * sy + cx;
         if (corner == reference) continue;
         const double *cand = pilot + corner;

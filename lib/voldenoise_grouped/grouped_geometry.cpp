@@ -1,7 +1,6 @@
 #include "voldenoise_grouped/grouped_geometry.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include "voldenoise_grouped/transforms.h"
@@ -9,12 +8,13 @@
 namespace voxbox::detail {
 
 void check_grouped_params(const voxbox::voldenoise_grouped_params &p) {
-  if (!(std::isfinite(p.sigma) && p.sigma > 0)) throw std::invalid_argument("sigma must be finite and above 0");
+  if (!(p.sigma >= 1e-100 && p.sigma <= 1e100)) throw std::invalid_argument("sigma must be 1e-100 .. 1e100");
   if (p.block_size < 1) throw std::invalid_argument("block_size must be at least 1");
   if (p.step < 1 || p.step > p.block_size) throw std::invalid_argument("step must be 1 .. block_size");
   if (p.search_radius < 0) throw std::invalid_argument("search_radius must be at least 0");
   if (p.group_size < 1) throw std::invalid_argument("group_size must be at least 1");
-  if (!(p.kaiser_beta >= 0 && p.kaiser_beta <= 700)) throw std::invalid_argument("kaiser_beta must be 0 .. 700");
+  if (!(p.kaiser_beta >= 0 && p.kaiser_beta <= 700))
+    throw std::invalid_argument("kaiser_beta must be 0 .. 700");
 }
 
 std::vector<std::int32_t> reference_corners(std::int32_t n, std::int32_t b, std::int32_t step) {
@@ -23,6 +23,11 @@ std::vector<std::int32_t> reference_corners(std::int32_t n, std::int32_t b, std:
   for (std::int64_t c = 0; c < last; c += step) corners.push_back(static_cast<std::int32_t>(c));
   corners.push_back(last);
   return corners;
+}
+
+axis_range window_range(std::int32_t c, std::int32_t radius, std::int32_t n, std::int32_t b) {
+  return {static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t(c) - radius)),
+          static_cast<std::int32_t>(std::min<std::int64_t>(n - b, std::int64_t(c) + radius))};
 }
 
 grouped_geometry plan_grouped(std::int32_t nx, std::int32_t ny, std::int32_t nz,

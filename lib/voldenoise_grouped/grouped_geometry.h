@@ -26,7 +26,8 @@ struct grouped_geometry {
   std::ptrdiff_t slice() const { return std::ptrdiff_t(nx) * ny; }
 };
 
-// Throws std::invalid_argument unless sigma is finite and > 0, block_size >= 1,
+// Throws std::invalid_argument unless 1e-100 <= sigma <= 1e100 (so that
+// sigma^2 and the groups' weights stay finite and above 0), block_size >= 1,
 // 1 <= step <= block_size (so that the blocks cover every voxel),
 // search_radius >= 0, group_size >= 1, and 0 <= kaiser_beta <= 700.
 void check_grouped_params(const voxbox::voldenoise_grouped_params &params);
@@ -41,6 +42,14 @@ std::vector<std::int32_t> reference_corners(std::int32_t n, std::int32_t b, std:
 // window reaches up to bz + 2 radius slices beyond its own: all windows
 // together then hold at most 2 nz slices.
 constexpr std::int32_t max_grouped_slabs = 16;
+
+// The corners first .. last of the blocks (b elements) of an axis of n
+// voxels within radius of corner c, formed in 64 bits: the radius may be as
+// large as its type allows.
+struct axis_range {
+  std::int32_t first, last;
+};
+axis_range window_range(std::int32_t c, std::int32_t radius, std::int32_t n, std::int32_t b);
 
 // The geometry of a nonempty volume; variance: the filtering domain's.
 grouped_geometry plan_grouped(std::int32_t nx, std::int32_t ny, std::int32_t nz,

@@ -35,9 +35,8 @@ std::vector<grouped_slab> plan_slabs(const grouped_geometry &g) {
   std::size_t offset = 0;
   for (std::int32_t i = 0; i < g.slabs; ++i) {
     const slab_window r = slab_bounds(i, g.slabs, rows);
-    const std::int32_t first = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::int64_t(g.cz[r.first]) - g.radius));
-    const std::int32_t end = static_cast<std::int32_t>(
-        std::min<std::int64_t>(g.nz - g.bz, std::int64_t(g.cz[r.first + r.count - 1]) + g.radius) + g.bz);
+    const std::int32_t first = window_range(g.cz[r.first], g.radius, g.nz, g.bz).first;
+    const std::int32_t end = window_range(g.cz[r.first + r.count - 1], g.radius, g.nz, g.bz).last + g.bz;
     slabs[i] = {r, {first, end - first}, offset};
     offset += static_cast<std::size_t>(end - first) * g.slice();
   }
@@ -78,7 +77,8 @@ void voxbox::voldenoise_grouped(const volume_view &volume, const double *pilot,
   }
   const grouped_geometry g = plan_grouped(nx, ny, nz, params, vst ? 1.0 : params.sigma * params.sigma);
   const std::vector<grouped_slab> slabs = plan_slabs(g);
-  const std::size_t windows = slabs.back().offset + static_cast<std::size_t>(slabs.back().slices.count) * slice;
+  const std::size_t windows =
+      slabs.back().offset + static_cast<std::size_t>(slabs.back().slices.count) * slice;
   work_array num(windows), den(windows);
   std::vector<std::unique_ptr<group_scratch>> scratch(threads);
 

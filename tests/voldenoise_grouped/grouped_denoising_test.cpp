@@ -25,7 +25,8 @@ TEST(GroupedDenoising, LowersTheError) {
   for (int32_t z = 0; z < n; ++z)
     for (int32_t y = 0; y < n; ++y)
       for (int32_t x = 0; x < n; ++x) {
-        clean.push_back(60 + 30 * std::sin(0.25 * x) * std::cos(0.2 * y) + 0.8 * z + ((x - 12) * (x - 12) + (y - 12) * (y - 12) < 36 ? 40 : 0));
+        const bool disc = (x - 12) * (x - 12) + (y - 12) * (y - 12) < 36;
+        clean.push_back(60 + 30 * std::sin(0.25 * x) * std::cos(0.2 * y) + 0.8 * z + (disc ? 40 : 0));
         pilot.push_back(clean.back() + 0.5 * normal(rng));
       }
   for (bool rician : {false, true}) {

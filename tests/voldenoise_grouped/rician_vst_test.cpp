@@ -15,7 +15,8 @@ namespace {
 // E[M] for M ~ Rice(nu, 1), in closed form.
 double rice_mean(double nu) {
   const double q = nu * nu / 4;
-  return std::sqrt(M_PI / 2) * std::exp(-q) * ((1 + 2 * q) * std::cyl_bessel_i(0.0, q) + 2 * q * std::cyl_bessel_i(1.0, q));
+  return std::sqrt(M_PI / 2) * std::exp(-q) *
+         ((1 + 2 * q) * std::cyl_bessel_i(0.0, q) + 2 * q * std::cyl_bessel_i(1.0, q));
 }
 
 TEST(RicianVst, KnotsAreTheRiceMeans) {
@@ -61,7 +62,8 @@ TEST(RicianVst, InverseIsUnbiased) {
   const rician_vst_table &t = rician_vst();
   const struct {
     double nu, tolerance;
-  } cases[] = {{0.3, 5e-3}, {0.77, 2e-3}, {1.7, 1e-3}, {2.9, 1e-3}, {5.55, 1e-3}, {12.3, 1e-3}, {40.1, 1e-3}, {47.97, 1e-3}, {60.0, 1e-3}, {150.0, 1e-3}};
+  } cases[] = {{0.3, 5e-3},  {0.77, 2e-3},  {1.7, 1e-3},  {2.9, 1e-3},   {5.55, 1e-3},
+               {12.3, 1e-3}, {40.1, 1e-3},  {47.97, 1e-3}, {60.0, 1e-3}, {150.0, 1e-3}};
   for (const auto &c : cases) {
     const double mean = vst_moments_at(t, c.nu).mean;
     EXPECT_NEAR(vst_inverse(t, mean), c.nu, c.tolerance) << c.nu;
@@ -82,7 +84,8 @@ TEST(RicianVst, LargeAmplitudesKeepTheIdentityShape) {
     EXPECT_NEAR(vst_forward(t, m + 1) - vst_forward(t, m), 1.0, 1e-3) << m;
     EXPECT_NEAR((vst_forward(t, m) - m) - (vst_forward(t, 30.0) - 30.0), 0.0, 1.0 / 120) << m;
   }
-  for (double nu : {30.0, 47.0, 200.0}) EXPECT_NEAR(vst_expected(t, nu + 1) - vst_expected(t, nu), 1.0, 1e-3) << nu;
+  for (double nu : {30.0, 47.0, 200.0})
+    EXPECT_NEAR(vst_expected(t, nu + 1) - vst_expected(t, nu), 1.0, 1e-3) << nu;
   EXPECT_LT(vst_forward(t, -1.0), 0.0);
 }
 

@@ -53,7 +53,8 @@ TEST(GroupedTransforms, KaiserWindow) {
     const std::vector<double> w = kaiser_window(n, 2.0);
     for (int i = 0; i < n; ++i) {
       const double t = (2.0 * i - (n - 1)) / (n - 1);
-      EXPECT_NEAR(w[i], std::cyl_bessel_i(0.0, 2.0 * std::sqrt(1 - t * t)) / std::cyl_bessel_i(0.0, 2.0), 1e-6);
+      const double expected = std::cyl_bessel_i(0.0, 2.0 * std::sqrt(1 - t * t)) / std::cyl_bessel_i(0.0, 2.0);
+      EXPECT_NEAR(w[i], expected, 1e-6);
       EXPECT_EQ(w[i], w[n - 1 - i]);
     }
   }

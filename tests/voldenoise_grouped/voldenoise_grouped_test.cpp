@@ -221,12 +221,13 @@ std::vector<double> library(const grouped_case &c, const volume_pair &v, unsigne
   std::vector<double> out(v.data.size(), -1.0);
   voxbox::control control;
   control.threads = threads;
-  voxbox::voldenoise_grouped({v.data.data(), c.nx, c.ny, c.nz}, v.pilot.data(), c.params, out.data(), &control);
+  voxbox::voldenoise_grouped({v.data.data(), c.nx, c.ny, c.nz}, v.pilot.data(), c.params, out.data(),
+                             &control);
   return out;
 }
 
-voxbox::voldenoise_grouped_params params(double sigma, bool rician, int32_t block, int32_t step, int32_t radius,
-                                         int32_t group, double beta = 2.0) {
+voxbox::voldenoise_grouped_params params(double sigma, bool rician, int32_t block, int32_t step,
+                                         int32_t radius, int32_t group, double beta = 2.0) {
   voxbox::voldenoise_grouped_params p{sigma, rician};
   p.block_size = block, p.step = step, p.search_radius = radius, p.group_size = group, p.kaiser_beta = beta;
   return p;
@@ -246,7 +247,7 @@ const grouped_case cases[] = {
     {6, 40, 5, params(6, false, 2, 2, 1, 4, 5)},  // many y rows
     {7, 5, 30, params(6, true, 3, 2, 2, 6)},      // four slabs, windows overlapping by the search
     {9, 8, 50, params(6, false, 2, 1, 1, 4)},     // more reference rows than slabs
-    {7, 6, 9, params(6, true, 3, 2, INT32_MAX, 1 << 30)},  // the whole volume searched, every position grouped
+    {7, 6, 9, params(6, true, 3, 2, INT32_MAX, 1 << 30)},  // the whole volume searched, all grouped
     {10, 9, 8, params(6, false, 4, 2, 3, 16), true},
     {10, 9, 8, params(6, true, 3, 1, 2, 7), true},
 };
@@ -261,15 +262,16 @@ std::string difference(const std::vector<double> &a, const std::vector<double> &
 
 TEST(VoldenoiseGrouped, MatchesThePlainReferenceOnEveryThreadCount) {
   for (const grouped_case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " block " << c.params.block_size
-                                      << " step " << c.params.step << " r " << c.params.search_radius << " K "
-                                      << c.params.group_size << (c.params.rician ? " rician" : "")
-                                      << (c.flat_pilot ? " flat pilot" : ""));
+    SCOPED_TRACE(::testing::Message() << c.nx << "x" << c.ny << "x" << c.nz << " block "
+                                      << c.params.block_size << " step " << c.params.step << " r "
+                                      << c.params.search_radius << " K " << c.params.group_size
+                                      << (c.params.rician ? " rician" : "") << (c.flat_pilot ? " flat pilot" : ""));
     volume_pair v = make_volumes(c.nx, c.ny, c.nz, 12);
     if (c.flat_pilot) std::fill(v.pilot.begin(), v.pilot.end(), 30.0);
     const std::vector<double> expected = reference(c, v);
     for (double e : expected) ASSERT_TRUE(std::isfinite(e));
-    for (unsigned threads : {1u, 2u, 3u, 17u}) EXPECT_EQ(difference(library(c, v, threads), expected), "") << threads;
+    for (unsigned threads : {1u, 2u, 3u, 17u})
+      EXPECT_EQ(difference(library(c, v, threads), expected), "") << threads;
   }
 }
 
@@ -292,6 +294,7 @@ TEST(VoldenoiseGrouped, EmptyVolumeWritesNothing) {
 TEST(VoldenoiseGrouped, ParametersOutOfRangeAreRefused) {
   const voxbox::voldenoise_grouped_params bad[] = {
       params(0, false, 4, 2, 3, 16),   params(NAN, false, 4, 2, 3, 16), params(INFINITY, true, 4, 2, 3, 16),
+      params(1e-101, false, 4, 2, 3, 16), params(2e100, true, 4, 2, 3, 16),
       params(1, false, 0, 1, 3, 16),   params(1, false, 4, 0, 3, 16),   params(1, false, 4, 5, 3, 16),
       params(1, false, 4, 2, -1, 16),  params(1, false, 4, 2, 3, 0),    params(1, false, 4, 2, 3, 16, -1),
       params(1, false, 4, 2, 3, 16, 701), params(1, false, 4, 2, 3, 16, NAN)};
@@ -302,7 +305,9 @@ TEST(VoldenoiseGrouped, ParametersOutOfRangeAreRefused) {
                  std::invalid_argument);
 }
 
-void record_progress(void *context, double fraction) { static_cast<std::vector<double> *>(context)->push_back(fraction); }
+void record_progress(void *context, double fraction) {
+  static_cast<std::vector<double> *>(context)->push_back(fraction);
+}
 
 TEST(VoldenoiseGrouped, ReportsProgressAndStops) {
   const volume_pair v = make_volumes(12, 12, 12, 12);
@@ -310,7 +315,8 @@ TEST(VoldenoiseGrouped, ReportsProgressAndStops) {
   voxbox::control watch;
   watch.progress = record_progress;
   watch.context = &fractions;
-  voxbox::voldenoise_grouped({v.data.data(), 12, 12, 12}, v.pilot.data(), params(6, false, 4, 2, 2, 8), out.data(), &watch);
+  voxbox::voldenoise_grouped({v.data.data(), 12, 12, 12}, v.pilot.data(), params(6, false, 4, 2, 2, 8), out.data(),
+                             &watch);
   ASSERT_FALSE(fractions.empty());
   EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
   EXPECT_EQ(fractions.back(), 1.0);
@@ -321,8 +327,8 @@ TEST(VoldenoiseGrouped, ReportsProgressAndStops) {
   stop.cancel = &cancel;
   for (unsigned threads : {1u, 3u}) {
     stop.threads = threads;
-    EXPECT_THROW(voxbox::voldenoise_grouped({v.data.data(), 12, 12, 12}, v.pilot.data(), params(6, true, 4, 2, 2, 8),
-                                            out.data(), &stop),
+    EXPECT_THROW(voxbox::voldenoise_grouped({v.data.data(), 12, 12, 12}, v.pilot.data(),
+                                            params(6, true, 4, 2, 2, 8), out.data(), &stop),
                  voxbox::interrupted);
   }
 }
