@@ -1,5 +1,6 @@
 // voldenoise_grouped removes noise: a smooth volume with Gaussian noise (and
-// its Rician magnitudes), the pilot the clean volume with a little noise.
+// its Rician magnitudes), the pilot the clean volume with a little noise; and
+// with the Rician switch on, the magnitudes' bias.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +41,26 @@ TEST(GroupedDenoising, LowersTheError) {
     voxbox::voldenoise_grouped({noisy.data(), n, n, n}, pilot.data(), p, out.data());
     const double before = rmse(noisy, clean), after = rmse(out, clean);
     EXPECT_LT(after, 0.25 * before) << before << " -> " << after;
+  }
+}
+
+// A flat amplitude of 1.5 sigma, where magnitudes are biased by about a third
+// of sigma: the switch on takes the bias away, the switch off keeps it.
+TEST(GroupedDenoising, RicianSwitchRemovesTheBias) {
+  const int32_t n = 20;
+  const double sigma = 4, amplitude = 1.5 * sigma;
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> normal;
+  std::vector<double> noisy(n * n * n), pilot(noisy.size(), amplitude), out(noisy.size());
+  for (double &m : noisy) m = std::hypot(amplitude + sigma * normal(rng), sigma * normal(rng));
+  for (bool rician : {false, true}) {
+    voxbox::voldenoise_grouped({noisy.data(), n, n, n}, pilot.data(), {sigma, rician}, out.data());
+    double mean = 0;
+    for (double v : out) mean += v / out.size();
+    if (rician)
+      EXPECT_NEAR(mean, amplitude, 0.03 * sigma);
+    else
+      EXPECT_GT(mean, amplitude + 0.25 * sigma);
   }
 }
 
