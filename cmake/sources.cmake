@@ -70,6 +70,14 @@ set(VOXBOX_DENOISE_SOURCES
   lib/voldenoise_local/bessel.cpp
   lib/voldenoise_local/rician_bias.cpp)
 
+set(VOXBOX_GROUPED_SOURCES
+  lib/voldenoise_grouped/rician_vst.cpp
+  lib/voldenoise_grouped/transforms.cpp
+  lib/voldenoise_grouped/grouped_geometry.cpp
+  lib/voldenoise_grouped/group_match.cpp
+  lib/voldenoise_grouped/group_filter.cpp
+  lib/voldenoise_grouped/voldenoise_grouped.cpp)
+
 # Every routine's module: hosts/mex/mex_module.cpp, compiled once per routine
 # of the routine table (lib/protocol/routines.h) with VOXBOX_MEX_ROUTINE=<name>,
 # and the gateway helpers, over the library; its help file is

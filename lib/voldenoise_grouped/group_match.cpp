@@ -1,0 +1,41 @@
+#include "voldenoise_grouped/group_match.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace voxbox::detail {
+
+void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x, std::int32_t y,
+                 std::int32_t z, std::vector<group_member> &members) {
+  const std::ptrdiff_t sy = g.nx, sz = g.slice();
+  const std::int64_t reference = z * sz + y * sy + x;
+  const double *ref = pilot + reference;
+  members.clear();
+  members.push_back({0.0, reference});
+  const axis_range wx = window_range(x, g.radius, g.nx, g.bx), wy = window_range(y, g.radius, g.ny, g.by),
+                   wz = window_range(z, g.radius, g.nz, g.bz);
+  for (std::int32_t cz = wz.first; cz <= wz.last; ++cz)
+    for (std::int32_t cy = wy.first; cy <= wy.last; ++cy)
+      for (std::int32_t cx = wx.first; cx <= wx.last; ++cx) {
+        const std::int64_t corner = cz * sz + cy * sy + cx;
+        if (corner == reference) continue;
+        const double *cand = pilot + corner;
+        double d = 0;
+        for (std::int32_t k = 0; k < g.bz; ++k)
+          for (std::int32_t j = 0; j < g.by; ++j)
+            for (std::int32_t i = 0; i < g.bx; ++i) {
+              const std::ptrdiff_t o = k * sz + j * sy + i;
+              const double diff = cand[o] - ref[o];
+              d += diff * diff;
+            }
+        members.push_back({d, corner});
+      }
+  const std::size_t keep = std::min<std::size_t>(static_cast<std::size_t>(g.group_size), members.size());
+  std::partial_sort(members.begin() + 1, members.begin() + keep, members.end(),
+                    [](const group_member &a, const group_member &b) {
+                      return a.distance < b.distance || (a.distance == b.distance && a.corner < b.corner);
+                    });
+  members.resize(keep);
+}
+
+}  // namespace voxbox::detail

@@ -1,0 +1,105 @@
+#include "voldenoise_grouped/transforms.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "voldenoise_local/bessel.h"
+
+namespace voxbox::detail {
+
+namespace {
+
+constexpr double half_pi = 1.5707963267948966;
+
+// cos and sin of theta in [0, pi/4] by their Taylor series to the theta^24
+// term (remainder below 1e-26), in Horner form.
+double cos_small(double theta) {
+  const double t2 = theta * theta;
+  double s = 1;
+  for (int k = 12; k >= 1; --k) s = 1 - s * (t2 / ((2.0 * k - 1) * (2.0 * k)));
+  return s;
+}
+double sin_small(double theta) {
+  const double t2 = theta * theta;
+  double s = 1;
+  for (int k = 12; k >= 1; --k) s = 1 - s * (t2 / ((2.0 * k) * (2.0 * k + 1)));
+  return theta * s;
+}
+
+// cos(pi m / (2n)) for m >= 0: reduced to a quadrant and to at most pi/4.
+double cos_quarter_turns(std::int64_t m, std::int64_t n) {
+  const std::int64_t r = m % (4 * n);
+  const std::int64_t quadrant = r / n, rest = r % n;
+  // cos of rest * (pi/2) / n, and the sine of it.
+  auto c = [&](std::int64_t p) {
+    return 2 * p <= n ? cos_small(half_pi * p / n) : sin_small(half_pi * (n - p) / n);
+  };
+  auto s = [&](std::int64_t p) {
+    return 2 * p <= n ? sin_small(half_pi * p / n) : cos_small(half_pi * (n - p) / n);
+  };
+  switch (quadrant) {
+    case 0: return c(rest);
+    case 1: return 0.0 - s(rest);
+    case 2: return 0.0 - c(rest);
+    default: return s(rest);
+  }
+}
+
+}  // namespace
+
+std::vector<double> dct_matrix(std::int32_t n) {
+  std::vector<double> m(static_cast<std::size_t>(n) * n);
+  const double c0 = std::sqrt(1.0 / n), ck = std::sqrt(2.0 / n);
+  for (std::int32_t k = 0; k < n; ++k)
+    for (std::int32_t i = 0; i < n; ++i)
+      m[static_cast<std::size_t>(k) * n + i] =
+          (k == 0 ? c0 : ck) * cos_quarter_turns(std::int64_t(2 * i + 1) * k, n);
+  return m;
+}
+
+std::vector<double> kaiser_window(std::int32_t n, double beta) {
+  if (n == 1) return {1.0};
+  std::vector<double> w(n);
+  const double peak = bessel_i0(beta);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double t = (2.0 * i - (n - 1)) / (n - 1);
+    w[i] = bessel_i0(beta * std::sqrt(std::max(0.0, 1 - t * t))) / peak;
+  }
+  return w;
+}
+
+void transform_lines(const double *matrix, const axis_lines &a, bool inverse, double *data, double *line) {
+  const std::int32_t n = a.n;
+  for (std::int32_t o = 0; o < a.outer; ++o)
+    for (std::int32_t q = 0; q < a.inner; ++q) {
+      double *start = data + o * a.outer_stride + q;
+      for (std::int32_t i = 0; i < n; ++i) line[i] = start[i * a.stride];
+      for (std::int32_t k = 0; k < n; ++k) {
+        // Row k of the matrix (forward) or its column k (inverse).
+        const double *m = inverse ? matrix + k : matrix + static_cast<std::ptrdiff_t>(k) * n;
+        const std::ptrdiff_t step = inverse ? n : 1;
+        double s = m[0] * line[0];
+        for (std::int32_t i = 1; i < n; ++i) s += m[i * step] * line[i];
+        start[k * a.stride] = s;
+      }
+    }
+}
+
+block_dct::block_dct(std::int32_t bx_, std::int32_t by_, std::int32_t bz_)
+    : bx(bx_), by(by_), bz(bz_), mx(dct_matrix(bx_)), my(dct_matrix(by_)), mz(dct_matrix(bz_)) {}
+
+void block_dct::apply(double *block, bool inverse, double *line) const {
+  const std::ptrdiff_t sy = bx, sz = std::ptrdiff_t(bx) * by;
+  const axis_lines ax{bx, 1, by * bz, 1, bx}, ay{by, sy, bz, bx, sz}, az{bz, sz, 1, int32_t(sz), 0};
+  if (!inverse) {
+    transform_lines(mx.data(), ax, false, block, line);
+    transform_lines(my.data(), ay, false, block, line);
+    transform_lines(mz.data(), az, false, block, line);
+  } else {
+    transform_lines(mz.data(), az, true, block, line);
+    transform_lines(my.data(), ay, true, block, line);
+    transform_lines(mx.data(), ax, true, block, line);
+  }
+}
+
+}  // namespace voxbox::detail

@@ -1,0 +1,64 @@
+// The DCT matrices and the Kaiser window of the grouped filter, against the
+// C library's cosine (in long double) and Bessel function.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "voldenoise_grouped/transforms.h"
+
+using namespace voxbox::detail;  // the internals under test
+
+namespace {
+
+TEST(GroupedTransforms, DctMatrixIsTheOrthonormalDct) {
+  for (int n : {1, 2, 3, 4, 5, 7, 8, 16, 17, 33}) {
+    const std::vector<double> m = dct_matrix(n);
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i) {
+        const long double pi = 3.141592653589793238462643383279502884L;
+        const long double c = sqrtl((k == 0 ? 1.0L : 2.0L) / n) * cosl(pi * ((2 * i + 1) * k) / (2.0L * n));
+        ASSERT_NEAR(m[k * n + i], static_cast<double>(c), 1.2e-16) << n << " " << k << " " << i;
+      }
+    for (int a = 0; a < n; ++a)
+      for (int b = 0; b < n; ++b) {
+        double dot = 0;
+        for (int i = 0; i < n; ++i) dot += m[a * n + i] * m[b * n + i];
+        ASSERT_NEAR(dot, a == b ? 1.0 : 0.0, 1e-14) << n;
+      }
+  }
+}
+
+TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
+  const block_dct dct(4, 3, 2);
+  std::vector<double> block(24), line(4);
+  double energy = 0;
+  for (int i = 0; i < 24; ++i) energy += (block[i] = std::sin(0.7 * i) + 0.1 * i) * block[i];
+  const std::vector<double> original = block;
+  dct.apply(block.data(), false, line.data());
+  double transformed = 0;
+  for (double v : block) transformed += v * v;
+  EXPECT_NEAR(transformed, energy, 1e-12);
+  // The constant term: the sum over the block divided by sqrt(24).
+  double sum = 0;
+  for (double v : original) sum += v;
+  EXPECT_NEAR(block[0], sum / std::sqrt(24.0), 1e-13);
+  dct.apply(block.data(), true, line.data());
+  for (int i = 0; i < 24; ++i) EXPECT_NEAR(block[i], original[i], 1e-14);
+}
+
+TEST(GroupedTransforms, KaiserWindow) {
+  EXPECT_EQ(kaiser_window(1, 2.0), std::vector<double>{1.0});
+  for (int n : {2, 4, 5}) {
+    const std::vector<double> w = kaiser_window(n, 2.0);
+    for (int i = 0; i < n; ++i) {
+      const double t = (2.0 * i - (n - 1)) / (n - 1);
+      const double expected = std::cyl_bessel_i(0.0, 2.0 * std::sqrt(1 - t * t)) / std::cyl_bessel_i(0.0, 2.0);
+      EXPECT_NEAR(w[i], expected, 1e-6);
+      EXPECT_EQ(w[i], w[n - 1 - i]);
+    }
+  }
+  for (double v : kaiser_window(4, 0.0)) EXPECT_EQ(v, 1.0);
+}
+
+}  // namespace
