@@ -10,6 +10,7 @@ set(VOXBOX_CORE_SOURCES
   lib/core/cpu.cpp
   lib/core/build_info.cpp
   lib/core/call_control.cpp
+  lib/core/call_phase.cpp
   lib/core/cpu_count.cpp
   lib/core/pool.cpp
   lib/core/team_size.cpp
@@ -23,7 +24,8 @@ set(VOXBOX_PROTOCOL_SOURCES
   lib/patch/patch_checks.cpp
   lib/windowsum/windowsum_checks.cpp
   lib/eigpairfield/eigpairfield_checks.cpp
-  lib/denoise_common/denoise_checks.cpp)
+  lib/denoise_common/denoise_checks.cpp
+  lib/voldenoise_grouped/voldenoise_grouped_checks.cpp)
 set(VOXBOX_PATCH_SOURCES
   lib/patch/block_grid.cpp
   lib/patch/patchgather.cpp
@@ -76,6 +78,7 @@ set(VOXBOX_GROUPED_SOURCES
   lib/voldenoise_grouped/grouped_geometry.cpp
   lib/voldenoise_grouped/group_match.cpp
   lib/voldenoise_grouped/group_filter.cpp
+  lib/voldenoise_grouped/first_pass.cpp
   lib/voldenoise_grouped/voldenoise_grouped.cpp)
 
 # Every routine's module: hosts/mex/mex_module.cpp, compiled once per routine

@@ -11,8 +11,9 @@
 %   eigpairfield     - Dominant eigenvector and eigenvalue magnitude of a field of 3x3 matrices.
 %
 % Denoising
-%   voldenoise       - Blockwise non-local means denoising of a 3-D volume.
-%   voldenoise_local - Adaptive blockwise non-local means denoising of a 3-D volume.
+%   voldenoise         - Blockwise non-local means denoising of a 3-D volume.
+%   voldenoise_local   - Adaptive blockwise non-local means denoising of a 3-D volume.
+%   voldenoise_grouped - Grouped second-stage denoising of a 3-D volume.
 %
 % The toolbox
 %   voxbox_version   - Version of the toolbox, as a string.

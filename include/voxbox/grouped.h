@@ -43,7 +43,9 @@ struct voldenoise_grouped_params {
   double kaiser_beta = 2.0;        // aggregation window, 0 .. 700
 };
 
-// pilot: a first-pass estimate with the volume's extents, read only. out:
+// pilot: a first-pass estimate with the volume's extents, read only; null
+// for voldenoise's (search radius 5, block half-size 1, h = sigma, the same
+// Rician switch), computed first into one more volume of work memory. out:
 // nx x ny x nz, every voxel written; must overlap neither input. An empty
 // volume writes nothing; parameters out of range throw std::invalid_argument.
 // Work memory besides the output: with the Rician switch on, two volumes

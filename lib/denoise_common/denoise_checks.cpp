@@ -1,4 +1,5 @@
-// The checks of voldenoise and voldenoise_local. Both take the volume first,
+// The denoisers' volume checks, and those of voldenoise and
+// voldenoise_local. Both take the volume first,
 // then the search radius and the block half-size, and the Rician switch last;
 // voldenoise has its noise level in between, checked after the switch.
 #include <algorithm>
@@ -15,29 +16,51 @@ namespace {
 
 using namespace detail::rules;
 
+constexpr std::size_t index_limit = std::size_t(1) << 31;
+// Coordinates reach up to 644 (the largest half-size) and the bias smoothing
+// a few more beyond an extent; this margin keeps them in 32 bits.
+constexpr std::size_t coordinate_margin = 1024;
+
+}  // namespace
+
+detail::checked_volume detail::check_denoise_volume(const char *routine, const arg &volume,
+                                                    volume_reach reach) {
+  if (!rules::is_real_double(volume)) fail(routine, "invalidVolume");
+  if (rules::dimension_count(volume) > 3) fail(routine, "tooManyDimensions");
+  checked_volume v;
+  if (!rules::element_count(volume, &v.count) || (reach == volume_reach::one_call && v.count >= index_limit))
+    fail(routine, "volumeTooLarge");
+  if (v.count > 0) {
+    for (std::size_t d = 0; d < 3; ++d)
+      if (rules::extent(volume, d) > index_limit - 1 - coordinate_margin) fail(routine, "extentTooLarge");
+    v.view = volume_view{static_cast<const double *>(volume.data),
+                         static_cast<std::int32_t>(rules::extent(volume, 0)),
+                         static_cast<std::int32_t>(rules::extent(volume, 1)),
+                         static_cast<std::int32_t>(rules::extent(volume, 2))};
+  }
+  return v;
+}
+
+double detail::read_finite(const char *routine, const arg &a, const char *reason) {
+  double v = 0;
+  if (!rules::read_scalar(a, &v) || !std::isfinite(v)) fail(routine, reason);
+  return v;
+}
+
+double detail::read_radius(const char *routine, const arg &a, const char *reason) {
+  const double t = std::trunc(read_finite(routine, a, reason));
+  if (t < 0) fail(routine, reason);
+  return t;
+}
+
+namespace {
+
 // A block may hold at most this many voxels, or as many as the volume when
 // that is more: it bounds each worker's block buffer (and the time one block
 // comparison takes) by the volume's own size, whatever half-size is asked for.
 // Hence, for every volume that passes (fewer than 2^31 elements),
 // (2f+1)^3 < 2^31 and f <= 644.
 constexpr double block_voxel_floor = 1048576;  // 2^20
-// Coordinates reach up to 644 (the largest half-size) and the bias smoothing
-// a few more beyond an extent; this margin keeps them in 32 bits.
-constexpr std::size_t coordinate_margin = 1024;
-constexpr std::size_t index_limit = std::size_t(1) << 31;
-
-double read_number(const char *routine, const arg &a, const char *reason) {
-  double v = 0;
-  if (!read_scalar(a, &v) || !std::isfinite(v)) fail(routine, reason);
-  return v;
-}
-
-// A finite number that truncates to an integer of at least 0.
-double read_radius(const char *routine, const arg &a, const char *reason) {
-  const double t = std::trunc(read_number(routine, a, reason));
-  if (t < 0) fail(routine, reason);
-  return t;
-}
 
 struct common_args {
   volume_view volume{nullptr, 0, 0, 0};  // extents 0 when the volume is empty
@@ -45,41 +68,27 @@ struct common_args {
   bool rician = false;
 };
 
-// In order: the input and output counts; the volume a real, dense double array
-// with at most three extents, fewer than 2^31 elements (in one call) and, when it has
-// elements, every extent below 2^31 - 1024; the search radius and the block
-// half-size finite and at least 0 after truncation toward zero; a block of
+// In order: the input and output counts; the volume (check_denoise_volume);
+// the search radius and the block half-size finite and at least 0 after truncation toward zero; a block of
 // (2f+1)^3 voxels no larger than the volume or 2^20 voxels, whichever is more
 // (only for a volume with elements); the last input a finite number. A block
 // half-size larger than an extent is allowed: mirroring keeps reflecting.
 common_args check_common(const char *routine, const arg *inputs, int input_count, int output_count,
                          int expected_inputs, volume_reach reach) {
   check_counts(routine, input_count, expected_inputs, expected_inputs, output_count, 1);
-  const arg &volume = inputs[0];
-  if (!is_real_double(volume)) fail(routine, "invalidVolume");
-  if (dimension_count(volume) > 3) fail(routine, "tooManyDimensions");
-  std::size_t count = 0;
-  if (!element_count(volume, &count) || (reach == volume_reach::one_call && count >= index_limit))
-    fail(routine, "volumeTooLarge");
-
+  const detail::checked_volume checked = detail::check_denoise_volume(routine, inputs[0], reach);
+  const std::size_t count = checked.count;
   common_args a;
-  if (count > 0) {
-    for (std::size_t d = 0; d < 3; ++d)
-      if (extent(volume, d) > index_limit - 1 - coordinate_margin) fail(routine, "extentTooLarge");
-    a.volume = volume_view{static_cast<const double *>(volume.data),
-                           static_cast<std::int32_t>(extent(volume, 0)),
-                           static_cast<std::int32_t>(extent(volume, 1)),
-                           static_cast<std::int32_t>(extent(volume, 2))};
-  }
+  a.volume = checked.view;
 
-  const double v = read_radius(routine, inputs[1], "invalidSearchRadius");
-  const double f = read_radius(routine, inputs[2], "invalidBlockSize");
+  const double v = detail::read_radius(routine, inputs[1], "invalidSearchRadius");
+  const double f = detail::read_radius(routine, inputs[2], "invalidBlockSize");
   const double w = 2 * f + 1;
   // Served in regions, a larger volume allows no larger block than one call's.
   const double block_room = static_cast<double>(std::min(count, index_limit - 1));
   if (count > 0 && w * w * w > std::max(block_room, block_voxel_floor))
     fail(routine, "blockTooLarge");
-  const double rician = read_number(routine, inputs[expected_inputs - 1], "invalidRicianSwitch");
+  const double rician = detail::read_finite(routine, inputs[expected_inputs - 1], "invalidRicianSwitch");
 
   // No candidate lies farther than the largest extent, so a larger radius
   // changes nothing; reducing it keeps c + v in 32 bits.

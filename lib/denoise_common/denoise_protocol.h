@@ -3,25 +3,52 @@
 #ifndef VOXBOX_DENOISE_COMMON_DENOISE_PROTOCOL_H
 #define VOXBOX_DENOISE_COMMON_DENOISE_PROTOCOL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lib/protocol/checks.h"
 #include "voxbox/denoise.h"
 
-// The entries both tables open with; count_message is the routine's own
-// sentence for a wrong input count.
-#define VOXBOX_DENOISE_MESSAGES(count_message)                                                    \
+// The entries every denoiser's table opens with: the counts and the volume;
+// count_message is the routine's own sentence for a wrong input count.
+#define VOXBOX_DENOISE_VOLUME_MESSAGES(count_message)                                             \
   {"invalidNumberOfInputs", count_message},                                                       \
       {"tooManyOutputs", "At most one output is allowed."},                                       \
       {"invalidVolume", "The volume must be a real, dense double array."},                        \
       {"tooManyDimensions", "The volume must have at most three dimensions."},                    \
       {"volumeTooLarge", "The volume must have fewer than 2^31 elements."},                       \
-      {"extentTooLarge", "Each extent of the volume must be below 2^31 - 1024."},                 \
-      {"invalidSearchRadius", "The search radius must be a finite number of at least 0."},        \
+      {"extentTooLarge", "Each extent of the volume must be below 2^31 - 1024."}
+
+#define VOXBOX_SEARCH_RADIUS_MESSAGE \
+  {"invalidSearchRadius", "The search radius must be a finite number of at least 0."}
+#define VOXBOX_RICIAN_SWITCH_MESSAGE {"invalidRicianSwitch", "The Rician switch must be a finite number."}
+
+// The entries voldenoise's and voldenoise_local's tables open with.
+#define VOXBOX_DENOISE_MESSAGES(count_message)                                                    \
+  VOXBOX_DENOISE_VOLUME_MESSAGES(count_message), VOXBOX_SEARCH_RADIUS_MESSAGE,                    \
       {"invalidBlockSize", "The block half-size must be a finite number of at least 0."},         \
       {"blockTooLarge",                                                                           \
        "The block must not hold more voxels than the volume or 2^20, whichever is more."},        \
-      {"invalidRicianSwitch", "The Rician switch must be a finite number."}
+      VOXBOX_RICIAN_SWITCH_MESSAGE
+
+namespace voxbox::detail {
+
+// The denoisers' first checks, in order: the volume a real, dense double
+// array with at most three extents, fewer than 2^31 elements (in one call)
+// and, when it has elements, every extent below 2^31 - 1024. The view's data
+// is null and its extents 0 when the volume is empty; count its elements.
+struct checked_volume {
+  volume_view view{nullptr, 0, 0, 0};
+  std::size_t count = 0;
+};
+checked_volume check_denoise_volume(const char *routine, const arg &volume, volume_reach reach);
+
+// A finite number, else the reason.
+double read_finite(const char *routine, const arg &a, const char *reason);
+// A finite number truncated toward zero, at least 0, else the reason.
+double read_radius(const char *routine, const arg &a, const char *reason);
+
+}  // namespace voxbox::detail
 
 namespace voxbox::glue {
 

@@ -10,6 +10,7 @@
 #include "lib/eigpairfield/eigpairfield_protocol.h"
 #include "lib/patch/patch_protocol.h"
 #include "lib/voldenoise/voldenoise_protocol.h"
+#include "lib/voldenoise_grouped/voldenoise_grouped_protocol.h"
 #include "lib/voldenoise_local/voldenoise_local_protocol.h"
 #include "lib/windowsum/windowsum_protocol.h"
 
@@ -20,6 +21,7 @@
   ROW(windowsum, 1)          \
   ROW(eigpairfield, 4)       \
   ROW(voldenoise, 1)         \
-  ROW(voldenoise_local, 1)
+  ROW(voldenoise_local, 1)   \
+  ROW(voldenoise_grouped, 1)
 
 #endif

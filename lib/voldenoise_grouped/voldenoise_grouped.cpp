@@ -11,6 +11,7 @@
 #include "core/pool.h"
 #include "denoise_common/slab_accumulators.h"
 #include "denoise_common/work_array.h"
+#include "voldenoise_grouped/first_pass.h"
 #include "voldenoise_grouped/group_filter.h"
 #include "voldenoise_grouped/group_match.h"
 #include "voldenoise_grouped/grouped_geometry.h"
@@ -51,6 +52,7 @@ void voxbox::voldenoise_grouped(const volume_view &volume, const double *pilot,
                                 const voldenoise_grouped_params &params, double *out, const control *c) {
   using namespace detail;
   check_grouped_params(params);
+  if (!pilot) return grouped_with_first_pass(volume, params, out, c);
   call_control control(c);
   const std::int32_t nx = volume.nx, ny = volume.ny, nz = volume.nz;
   if (nx == 0 || ny == 0 || nz == 0) return control.finish();
