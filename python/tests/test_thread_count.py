@@ -53,6 +53,8 @@ CALLS = {
     "voldenoise_local noise map": lambda t: voxbox.voldenoise_local(V, 2, 1, True, noise_map=True, threads=t),
     "voldenoise_local in a mask": lambda t: voxbox.voldenoise_local(V, 2, 1, True, mask=MASK, noise_map=True,
                                                                     threads=t),
+    "voldenoise_grouped": lambda t: voxbox.voldenoise_grouped(V, 6.0, True, threads=t),
+    "voldenoise_grouped with a pilot": lambda t: voxbox.voldenoise_grouped(V, 6.0, pilot=V, step=1, threads=t),
     "denoise_series": lambda t: voxbox.denoise_series(SERIES, "local", search_radius=2, threads=t),
     "denoise_series blockwise": lambda t: voxbox.denoise_series(SERIES, "blockwise", search_radius=1,
                                                                 sigma=[5.0, 6.0, 7.0], mask=MASK, threads=t),
