@@ -12,10 +12,12 @@ using namespace voxbox::detail;  // the internals under test
 
 namespace {
 
+constexpr double pi = 3.141592653589793;  // M_PI is POSIX's, not the C++ library's
+
 // E[M] for M ~ Rice(nu, 1), in closed form.
 double rice_mean(double nu) {
   const double q = nu * nu / 4;
-  return std::sqrt(M_PI / 2) * std::exp(-q) *
+  return std::sqrt(pi / 2) * std::exp(-q) *
          ((1 + 2 * q) * std::cyl_bessel_i(0.0, q) + 2 * q * std::cyl_bessel_i(1.0, q));
 }
 
