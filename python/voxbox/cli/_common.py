@@ -77,7 +77,7 @@ def parameters(args: argparse.Namespace) -> dict:
     if args.method != "grouped":
         return {"search_radius": args.search_radius, "block_radius": args.block_radius}
     sizes = {name: p.default for name, p in inspect.signature(voldenoise_grouped).parameters.items()
-             if p.kind == p.KEYWORD_ONLY and p.default is not None}
+             if p.kind == p.KEYWORD_ONLY and type(p.default) is int}
     return {**sizes, "pilot": GROUPED_PILOT}
 
 
