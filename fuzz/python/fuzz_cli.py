@@ -59,7 +59,7 @@ OPTIONS = ["--method", "--sigma", "--sigma-per-volume", "--rician", "--gaussian"
            "--block-radius", "--dtype", "--mask", "--noise-map", "--residual", "--no-sidecar", "--quiet",
            "--threads", "--chunks", "--workers", "--scheduler", "--dashboard", "--help", "-h", "--version",
            "--bogus", "--s", "--w", "--sig", "--thr", "--"]
-VALUES = ["local", "blockwise", "0", "1", "2", "-1", "0.5", "nan", "inf", "-inf", "1e308", "1e-320",
+VALUES = ["local", "blockwise", "grouped", "0", "1", "2", "-1", "0.5", "nan", "inf", "-inf", "1e308", "1e-320",
           "99999999999999999999", "9" * 400, "float32", "float64", "int16", "uint8", "int8", "2,2,2", "1,2",
           "0,0,0", "8,,8", " 8", "8_0", "-0", "\u0663", "x", "", "notaurl", "foo://x", "tcp://", "tcp://h:x",
           "tcp://127.0.0.1:1", "tcp://[::1]:5", "tcp://[::1", "tcp://h:99999", "tcp://h:-1", "tls://h:1",

@@ -45,6 +45,7 @@ def nifti(tmp_path, volume):
      lambda v: voxbox.voldenoise(v, 3, 2, 8.0, True)),
     (["--sigma", "8", "--search-radius", "3"], lambda v: voxbox.voldenoise(v, 3, 1, 8.0, True)),  # sigma: blockwise
     (["--threads", "3"], lambda v: voxbox.voldenoise_local(v, 5, 1, True)),
+    (["--method", "grouped", "--sigma", "8", "--threads", "2"], lambda v: voxbox.voldenoise_grouped(v, 8.0, True)),
 ])
 @pytest.mark.parametrize("dtype", ["float32", "float64", "int16"])
 def test_denoise_keeps_affine_and_header(tmp_path, nifti, volume, options, expected, dtype):
@@ -84,6 +85,13 @@ def _bad_inputs(tmp_path, nifti):
         "bad sigma": ["denoise", nifti, "OUT", "--method", "blockwise", "--sigma", "-1"],
         "bad radius": ["denoise", nifti, "OUT", "--search-radius", "-2"],
         "unknown method": ["denoise", nifti, "OUT", "--method", "fast"],
+        "search radius for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--search-radius", "5"],
+        "block radius for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--block-radius", "1"],
+        "mask for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--mask", nifti],
+        "grouped on chunks": ["denoise", nifti, "OUT", "--method", "grouped", "--sigma", "8", "--chunks", "8"],
+        "grouped on workers": ["denoise", nifti, "OUT", "--method", "grouped", "--workers", "1"],
+        "grouped to Zarr": ["denoise", nifti, tmp_path / "out.zarr", "--method", "grouped"],
+        "sigma beyond grouped's": ["denoise", nifti, "OUT", "--method", "grouped", "--sigma", "1e200"],
         "not a number": ["denoise", nifti, "OUT", "--block-radius", "one"],
         "no command": [],
         "unknown command": ["smooth", nifti, "OUT"],
@@ -92,7 +100,9 @@ def _bad_inputs(tmp_path, nifti):
 
 BAD = ["missing file", "not NIfTI", "not a volume", "5-D", "no folder", "output name",
        "blockwise on chunks without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
-       "not a number", "no command", "unknown command"]
+       "search radius for grouped", "block radius for grouped", "mask for grouped", "grouped on chunks",
+       "grouped on workers", "grouped to Zarr", "sigma beyond grouped's", "not a number", "no command",
+       "unknown command"]
 
 
 @pytest.mark.parametrize("case", BAD)
@@ -106,17 +116,21 @@ def test_bad_input_one_line_status_2_no_output(tmp_path, nifti, case):
     assert set(os.listdir(tmp_path)) == before
 
 
+@pytest.mark.parametrize("method, call", [
+    ("blockwise", lambda v, sigma, rician: voxbox.voldenoise(v, 5, 1, sigma, rician)),
+    ("grouped", lambda v, sigma, rician: voxbox.voldenoise_grouped(v, sigma, rician)),
+])
 @pytest.mark.parametrize("model", ["--gaussian", "--rician"])
-def test_blockwise_without_sigma_uses_the_estimate(tmp_path, nifti, volume, model):
+def test_without_sigma_the_estimate_is_used(tmp_path, nifti, volume, method, call, model):
     out = tmp_path / "out.nii"
-    run = run_cli("denoise", nifti, out, "--method", "blockwise", model, "--dtype", "float64", "--quiet")
+    run = run_cli("denoise", nifti, out, "--method", method, model, "--dtype", "float64", "--quiet")
     assert run.returncode == 0, run.stderr
     v = volume.astype(np.float64)
     rician = model == "--rician"
     sigma = voxbox.estimate_noise(v, rician)
     assert run.stderr == f"voxbox: estimated noise sigma {sigma:.6g} ({model[2:]})\n"
     assert f"sigma={sigma:g}" in run.stdout
-    assert np.array_equal(nib.load(out).get_fdata(), voxbox.voldenoise(v, 5, 1, sigma, rician))
+    assert np.array_equal(nib.load(out).get_fdata(), call(v, sigma, rician))
 
 
 def test_unwritable_folder_leaves_nothing(tmp_path, nifti):
@@ -131,7 +145,7 @@ def test_unwritable_folder_leaves_nothing(tmp_path, nifti):
 def test_help_describes_every_option():
     run = run_cli("denoise", "--help")
     assert run.returncode == 0
-    for option in ("--method", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
+    for option in ("--method", "grouped", "--sigma", "--rician", "--gaussian", "--search-radius", "--block-radius",
                    "--dtype", "--mask", "--sigma-per-volume", "--no-sidecar", "--dashboard", "--threads"):
         assert option in run.stdout
 
@@ -182,7 +196,8 @@ def test_chunked_refusals(tmp_path, nifti, options, said):
     assert not (tmp_path / "out.zarr").exists()
 
 
-def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
+@pytest.mark.parametrize("method", [["--rician"], ["--method", "grouped", "--sigma", "10"]])
+def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng, method):
     import signal
     import time
 
@@ -190,7 +205,7 @@ def test_ctrl_c_ends_with_130_and_writes_nothing(tmp_path, rng):
     nib.save(nib.Nifti1Image((50 + 10 * rng.random((128, 128, 96))).astype(np.float32), AFFINE), path)
     out = tmp_path / "out.nii.gz"
     # On one thread, so that the run lasts seconds however many cores the machine has.
-    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), "--rician",
+    child = subprocess.Popen([sys.executable, "-m", "voxbox", "denoise", str(path), str(out), *method,
                               "--threads", "1"],
                              stderr=subprocess.PIPE, text=True, preexec_fn=ctrl_c_as_in_a_terminal)
     try:
@@ -243,6 +258,14 @@ def test_progress_on_a_terminal_shows_the_time_left(terminal, quiet, kind):
         assert "100%" in out.getvalue() and "<" in out.getvalue()  # elapsed<remaining
 
 
+def _two_volumes(tmp_path, rng):
+    """The volumes of tmp_path/series.nii, written here: the second with twice the noise."""
+    volumes = [100 + 8 * rng.standard_normal((18, 16, 9)) for _ in range(2)]
+    volumes[1] *= 2
+    nib.save(nib.Nifti1Image(np.stack(volumes, axis=-1), AFFINE), tmp_path / "series.nii")
+    return volumes
+
+
 @pytest.mark.parametrize("options, sigmas", [
     ([], None),
     (["--method", "blockwise"], "median"),  # one estimate for the series
@@ -252,9 +275,7 @@ def test_progress_on_a_terminal_shows_the_time_left(terminal, quiet, kind):
                  marks=pytest.mark.slow),
 ])
 def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
-    volumes = [100 + 8 * rng.standard_normal((18, 16, 9)) for _ in range(2)]
-    volumes[1] *= 2  # twice the noise in the second volume
-    nib.save(nib.Nifti1Image(np.stack(volumes, axis=-1), AFFINE), tmp_path / "series.nii")
+    volumes = _two_volumes(tmp_path, rng)
     mask = np.zeros((18, 16, 9), np.uint8)
     mask[3:12, 4:10, 2:8] = 1
     nib.save(nib.Nifti1Image(mask, AFFINE), tmp_path / "mask.nii")
@@ -272,6 +293,34 @@ def test_a_series_is_denoised_volume_by_volume(tmp_path, rng, options, sigmas):
             want = voxbox.voldenoise(v, 2, 1, sigma, rician, mask=mask)
         assert np.array_equal(got[..., k], want), k
     assert json.loads((tmp_path / "out.json").read_text())["parameters"]["volumes"] == 2
+
+
+@pytest.mark.parametrize("options, sigmas", [
+    ([], "median"),
+    (["--sigma-per-volume", "--gaussian"], "each"),
+    (["--sigma", "8"], 8.0),
+])
+def test_a_series_by_the_grouped_method_with_its_maps_and_sidecar(tmp_path, rng, options, sigmas):
+    volumes = _two_volumes(tmp_path, rng)
+    run = run_cli("denoise", tmp_path / "series.nii", tmp_path / "out.nii", "--method", "grouped", "--dtype",
+                  "float64", "--quiet", "--noise-map", tmp_path / "noise.nii", "--residual", tmp_path / "res.nii",
+                  *options)
+    assert run.returncode == 0, run.stderr
+    out, noise, residual = (nib.load(tmp_path / n).get_fdata() for n in ("out.nii", "noise.nii", "res.nii"))
+    rician = "--gaussian" not in options
+    estimates = [voxbox.estimate_noise(v, rician) for v in volumes]
+    for k, v in enumerate(volumes):
+        sigma = {"median": float(np.median(estimates)), "each": estimates[k]}.get(sigmas, sigmas)
+        assert np.array_equal(out[..., k], voxbox.voldenoise_grouped(v, sigma, rician)), k
+        assert (noise[..., k] == sigma).all() and np.array_equal(residual[..., k], v - out[..., k])
+    parameters = json.loads((tmp_path / "out.json").read_text())["VoxboxParameters"]
+    assert {k: parameters[k] for k in ("routine", "method", "block_size", "step", "search_radius", "group_size",
+                                       "sigma_estimated", "volumes")} == {
+        "routine": "voldenoise_grouped", "method": "grouped", "block_size": 4, "step": 2, "search_radius": 3,
+        "group_size": 16, "sigma_estimated": sigmas != 8.0, "volumes": 2}
+    assert "block_radius" not in parameters and parameters["pilot"].startswith("voldenoise(")
+    noise_record = json.loads((tmp_path / "noise.json").read_text())
+    assert noise_record["Description"].startswith("Noise standard deviation voldenoise_grouped used, constant")
 
 
 def test_sidecar_records_the_run_and_can_be_left_out(tmp_path, nifti):

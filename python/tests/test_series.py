@@ -7,24 +7,33 @@ import voxbox
 from conftest import bits
 
 
-@pytest.mark.parametrize("method, sigma, axis, threads", [
-    ("local", None, -1, 2),
-    ("blockwise", [6.0, 12.0], 0, 1),  # one sigma per volume, volumes along the first axis
-    ("blockwise", 8.0, 2, 3),
+def _3d_call(method, volume, sigma):
+    if method == "local":
+        return voxbox.voldenoise_local(volume, 2, 1, True)
+    if method == "blockwise":
+        return voxbox.voldenoise(volume, 2, 1, sigma, True)
+    return voxbox.voldenoise_grouped(volume, sigma, True)  # its own sizes: no radii
+
+
+@pytest.mark.parametrize("method, sigma, axis, threads, damaged", [
+    ("local", None, -1, 2, True),
+    ("blockwise", [6.0, 12.0], 0, 1, True),  # one sigma per volume, volumes along the first axis
+    ("blockwise", 8.0, 2, 3, True),
+    ("grouped", [6.0, 12.0], 1, 3, True),
+    ("grouped", None, -1, 2, False),  # each volume's sigma estimated, which needs finite voxels
 ])
-def test_every_volume_has_the_3d_calls_bits(rng, method, sigma, axis, threads):
+def test_every_volume_has_the_3d_calls_bits(rng, method, sigma, axis, threads, damaged):
     volumes = [100 + 8 * rng.standard_normal((18, 16, 9)) for _ in range(2)]
-    volumes[1][2:5, 3:6, 1:4] = np.nan  # a damaged volume spoils no other
+    if damaged:
+        volumes[1][2:5, 3:6, 1:4] = np.nan  # a damaged volume spoils no other
     series = np.stack(volumes, axis=axis)
     shares = []
-    out = voxbox.denoise_series(series, method, axis, 2, 1, sigma, True, threads=threads,
+    radii = () if method == "grouped" else (2, 1)
+    out = voxbox.denoise_series(series, method, axis, *radii, sigma=sigma, rician=True, threads=threads,
                                 progress=shares.append)
     assert out.shape == series.shape and shares[-1] == 1.0 and shares == sorted(shares)
     for k, volume in enumerate(volumes):
-        if method == "local":
-            expected = voxbox.voldenoise_local(volume, 2, 1, True)
-        else:
-            expected = voxbox.voldenoise(volume, 2, 1, np.broadcast_to(sigma, 2)[k], True)
+        expected = _3d_call(method, volume, None if sigma is None else np.broadcast_to(sigma, 2)[k])
         assert (bits(np.take(out, k, axis)) == bits(expected)).all(), k
 
 
@@ -95,6 +104,8 @@ V = np.ones((12, 12, 6, 2))
 @pytest.mark.parametrize("arguments, identifier", [
     (dict(method="blockwise", sigma=[1.0, -1.0]), "voldenoise:invalidNoiseLevel"),
     (dict(mask=np.ones((12, 12, 5))), "voldenoise_local:maskMismatch"),
+    (dict(method="grouped"), "voldenoise_grouped:invalidNoiseLevel"),  # the estimate of noise-free data, 0
+    (dict(method="grouped", sigma=np.nan), "voldenoise_grouped:invalidNoiseLevel"),
 ])
 def test_a_volumes_refusal_is_the_3d_routines(arguments, identifier):
     with pytest.raises(voxbox.VoxboxError) as refused:

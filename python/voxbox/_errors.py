@@ -32,10 +32,12 @@ PYTHON_MESSAGES = {
     ),
     "denoise_series": (
         ("invalidSeries", "The series must be a real numeric array of four dimensions."),
-        ("invalidMethod", "The method must be 'local' or 'blockwise'."),
+        ("invalidMethod", "The method must be 'local', 'blockwise' or 'grouped'."),
+        ("inapplicableArgument", "Method 'grouped' takes no search_radius, block_radius or mask."),
         ("invalidAxis", "The axis must be one of the series' four axes."),
-        ("invalidNoiseLevel", "Method 'blockwise' needs sigma, one number or one per volume; "
-                              "method 'local' takes none."),
+        ("invalidNoiseLevel", "Sigma must be one number or one per volume: method 'blockwise' needs "
+                              "it, method 'grouped' estimates it when not given, method 'local' "
+                              "takes none."),
         _INVALID_THREADS,
         ("invalidOutput", "The output must be a writable float64 array of the series' shape."),
         ("outOfMemory", None),

@@ -13,9 +13,13 @@ from numpy.typing import ArrayLike
 from .. import _core
 from .._arguments import missing, thread_count
 from .._errors import memory_refused, table_error
+from .grouped import voldenoise_grouped
 from .wrappers import voldenoise, voldenoise_local
 
 AT_ONCE = 2  # the most volumes denoised at the same time
+METHODS = ("local", "blockwise", "grouped")
+# The radii of methods 'local' and 'blockwise' when not given, their 3-D routines' defaults.
+SEARCH_RADIUS, BLOCK_RADIUS = 5, 1
 
 
 def _whole(value) -> bool:
@@ -28,7 +32,32 @@ def _same_elements(a: np.ndarray, b: np.ndarray) -> bool:
             and a.shape == b.shape and a.strides == b.strides and a.dtype == b.dtype)
 
 
-def _checked(series, method, axis, sigma, threads, out):
+def _radii(method, search_radius, block_radius, mask):
+    """The radii the 3-D routine is given; method 'grouped' takes none of them, nor a mask."""
+    if method != "grouped":
+        return (SEARCH_RADIUS if search_radius is None else search_radius,
+                BLOCK_RADIUS if block_radius is None else block_radius)
+    if search_radius is not None or block_radius is not None or mask is not None:
+        raise table_error("denoise_series", "inapplicableArgument")
+    return None, None
+
+
+def _levels(method, sigma, n):
+    """sigma, one per volume: method 'blockwise' needs it, 'grouped' estimates each volume's
+    when None, 'local' takes none."""
+    if method == "local":
+        if sigma is not None:
+            raise table_error("denoise_series", "invalidNoiseLevel")
+        return None
+    if sigma is None and method == "grouped":
+        return [None] * n
+    levels = None if sigma is None else np.asarray(sigma, dtype=object)  # ragged ones too
+    if levels is None or levels.ndim > 1 or levels.size not in (1, n):
+        raise table_error("denoise_series", "invalidNoiseLevel")
+    return np.broadcast_to(levels.ravel(), (n,))
+
+
+def _checked(series, method, axis, radii, sigma, mask, threads, out):
     if series is None:
         raise missing("denoise_series", "series")
     try:
@@ -37,18 +66,12 @@ def _checked(series, method, axis, sigma, threads, out):
         raise table_error("denoise_series", "invalidSeries") from None
     if x.ndim != 4 or x.dtype.kind not in "biuf":
         raise table_error("denoise_series", "invalidSeries")
-    if not isinstance(method, str) or method not in ("local", "blockwise"):
+    if not isinstance(method, str) or method not in METHODS:
         raise table_error("denoise_series", "invalidMethod")
+    radii = _radii(method, *radii, mask)
     if not _whole(axis) or not -4 <= axis < 4:
         raise table_error("denoise_series", "invalidAxis")
-    n = x.shape[axis]
-    if method == "local" and sigma is not None:
-        raise table_error("denoise_series", "invalidNoiseLevel")
-    if method == "blockwise":
-        levels = None if sigma is None else np.asarray(sigma, dtype=object)  # ragged ones too
-        if levels is None or levels.ndim > 1 or levels.size not in (1, n):
-            raise table_error("denoise_series", "invalidNoiseLevel")
-        sigma = np.broadcast_to(levels.ravel(), (n,))
+    sigma = _levels(method, sigma, x.shape[axis])
     budget = thread_count("denoise_series", threads) or _core.allowed_cpus()
     if out is None:
         out = np.empty(x.shape, dtype=np.float64, order="F")
@@ -58,7 +81,7 @@ def _checked(series, method, axis, sigma, threads, out):
     elif not _same_elements(out, x) and np.may_share_memory(out, x):
         # Written volume by volume, out would overwrite volumes not yet read: read a copy.
         x = x.copy(order="K")
-    return x, int(axis) % 4, sigma, budget, out
+    return x, int(axis) % 4, radii, sigma, budget, out
 
 
 def shares(budget: int, n: int) -> List[int]:
@@ -122,7 +145,7 @@ def _each_volume(n: int, budget: int, one: Callable[[int, int], None], scope,
 
 
 def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
-                   search_radius: ArrayLike = 5, block_radius: ArrayLike = 1,
+                   search_radius: Optional[ArrayLike] = None, block_radius: Optional[ArrayLike] = None,
                    sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
                    mask: Optional[ArrayLike] = None, threads: Optional[int] = None,
                    out: Optional[np.ndarray] = None,
@@ -133,27 +156,37 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     when given, else a new Fortran-ordered array.
 
     Every volume of the series (the sub-arrays along ``axis``) goes through
-    :func:`voldenoise_local` (``method="local"``) or :func:`voldenoise`
-    (``method="blockwise"``) with the same parameters, and its result has
+    :func:`voldenoise_local` (``method="local"``), :func:`voldenoise`
+    (``method="blockwise"``) or :func:`voldenoise_grouped`
+    (``method="grouped"``) with the same parameters, and its result has
     that call's bits, whatever the thread count.
 
     Parameters
     ----------
     series : array_like
         Real numeric array of four dimensions: volumes along ``axis``.
-    method : {"local", "blockwise"}, default "local"
-        The 3-D routine: :func:`voldenoise_local` or :func:`voldenoise`.
+    method : {"local", "blockwise", "grouped"}, default "local"
+        The 3-D routine: :func:`voldenoise_local`, :func:`voldenoise` or
+        :func:`voldenoise_grouped` (with its own defaults: its sizes and
+        first pass are not this call's radii).
     axis : int, default -1
         The axis along which the volumes lie (the last, as in NIfTI files);
         a whole number, not a bool.
-    search_radius, block_radius, rician
-        As for the 3-D routine, the same for every volume (``rician`` a bool).
+    search_radius, block_radius : scalar, optional
+        For ``"local"`` and ``"blockwise"``, as for the 3-D routine, the same
+        for every volume; None, the default, is its default (5 and 1).
+        ``"grouped"`` takes neither (its search counts block positions, and
+        its first pass is fixed): refused unless None.
+    rician : bool, default False
+        As for the 3-D routine, the same for every volume.
     sigma : scalar or sequence, optional
-        For ``"blockwise"`` only, where it is required: one noise level for
-        all volumes, or one per volume.
+        One noise level for all volumes, or one per volume. Required for
+        ``"blockwise"``; for ``"grouped"``, None (the default) estimates each
+        volume's as :func:`voldenoise_grouped` does; ``"local"`` takes none.
     mask : array_like, optional
-        As for the 3-D routine: one mask of a volume's shape, used for every
-        volume.
+        For ``"local"`` and ``"blockwise"``, as for the 3-D routine: one mask
+        of a volume's shape, used for every volume. ``"grouped"`` takes none
+        (refused).
     threads : int, optional
         The most threads the whole call uses: a whole number from 1 to 1024
         (Python's or NumPy's, not a bool). None, the default, uses as many
@@ -188,10 +221,14 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
         series given as None.
     VoxboxError
         ``denoise_series:invalidSeries``, ``denoise_series:invalidMethod``,
-        ``denoise_series:invalidAxis``, ``denoise_series:invalidNoiseLevel``,
+        ``denoise_series:inapplicableArgument`` (radii or a mask for
+        ``"grouped"``), ``denoise_series:invalidAxis``,
+        ``denoise_series:invalidNoiseLevel``,
         ``denoise_series:invalidThreads``, ``denoise_series:invalidOutput``;
         a volume's refusal by the 3-D routine (for example
-        ``voldenoise:invalidSearchRadius``), raised as that routine raises it.
+        ``voldenoise:invalidSearchRadius``, or ``estimate_noise:nonFinite``
+        for ``"grouped"`` without sigma on a volume with NaN or infinite
+        voxels), raised as that routine raises it.
     VoxboxMemoryError
         ``denoise_series:outOfMemory`` (the output or a volume's copy; the
         3-D routine's own as it raises it).
@@ -223,7 +260,8 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
     True
     """
     with memory_refused("denoise_series"):
-        x, axis, sigma, budget, out = _checked(series, method, axis, sigma, threads, out)
+        x, axis, (v, f), sigma, budget, out = _checked(series, method, axis, (search_radius, block_radius),
+                                                        sigma, mask, threads, out)
         # Ctrl-C reaches the calling thread only: it stops the volumes' calls through the scope.
         scope = _core.StopScope()
 
@@ -233,12 +271,12 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
             where = (slice(None),) * axis + (k,)
             volume = np.asfortranarray(x[where], dtype=np.float64)
             with scope:
-                if method == "blockwise":
-                    result = voldenoise(volume, search_radius, block_radius, sigma[k], rician, mask=mask,
-                                        threads=threads)
+                if method == "grouped":
+                    result = voldenoise_grouped(volume, sigma[k], rician, threads=threads)
+                elif method == "blockwise":
+                    result = voldenoise(volume, v, f, sigma[k], rician, mask=mask, threads=threads)
                 else:
-                    result = voldenoise_local(volume, search_radius, block_radius, rician, mask=mask,
-                                              threads=threads)
+                    result = voldenoise_local(volume, v, f, rician, mask=mask, threads=threads)
             out[where] = result
 
         _each_volume(x.shape[axis], budget, one, scope, progress)

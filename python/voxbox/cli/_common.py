@@ -3,7 +3,10 @@
 from __future__ import annotations
 
 import argparse
+import inspect
 import signal
+
+from .._denoise import voldenoise_grouped
 
 EXIT_BAD_INPUT = 2
 EXIT_INTERRUPTED = 128 + signal.SIGINT  # 130, as a shell reports a command stopped by Ctrl-C
@@ -20,6 +23,11 @@ DEFAULT_CHUNK = 128  # voxels per axis of a chunked run
 # (dask's optimisation grows a little faster than the count), so that this many take about
 # five minutes and 3.5 GB. A 10^11-voxel volume in 128^3 chunks fits.
 MOST_CHUNKS = 50_000
+# The routine of each --method, and the methods that take a noise level (given or estimated).
+ROUTINES = {"local": "voldenoise_local", "blockwise": "voldenoise", "grouped": "voldenoise_grouped"}
+WITH_SIGMA = ("blockwise", "grouped")
+# voldenoise_grouped's first pass when it is given none, as the sidecar names it.
+GROUPED_PILOT = "voldenoise(volume, 5, 1, sigma, rician)"
 
 
 # Characters that break a line (as str.splitlines sees it) or act on a terminal: a refusal
@@ -63,12 +71,27 @@ def image_suffix(path: str) -> str:
     raise Refused(f"{path}: the name must end in .nii, .nii.gz, .mgz or .mgh")
 
 
+def parameters(args: argparse.Namespace) -> dict:
+    """The method's own parameters, as the sidecar records them: the radii, or for --method
+    grouped the sizes it runs with (its keywords' defaults) and its first pass."""
+    if args.method != "grouped":
+        return {"search_radius": args.search_radius, "block_radius": args.block_radius}
+    sizes = {name: p.default for name, p in inspect.signature(voldenoise_grouped).parameters.items()
+             if p.kind == p.KEYWORD_ONLY and type(p.default) is int}
+    return {**sizes, "pilot": GROUPED_PILOT}
+
+
 def denoiser(args: argparse.Namespace, module, **extra):
     """The call on a volume (on up to --threads threads), and how it is described."""
     extra["threads"] = args.threads
-    if args.method == "blockwise":
+    if args.method in WITH_SIGMA:
         sigma = (f"{min(args.sigma):g} to {max(args.sigma):g} per volume"
                  if isinstance(args.sigma, list) else f"{args.sigma:g}")
+    if args.method == "grouped":
+        sizes = ", ".join(f"{name}={value}" for name, value in parameters(args).items() if name != "pilot")
+        how = f"voldenoise_grouped ({sizes}, sigma={sigma}"
+        call = lambda v: module.voldenoise_grouped(v, args.sigma, args.rician, **extra)  # noqa: E731
+    elif args.method == "blockwise":
         how = f"voldenoise (v={args.search_radius}, f={args.block_radius}, sigma={sigma}"
         call = lambda v: module.voldenoise(v, args.search_radius, args.block_radius,  # noqa: E731
                                            args.sigma, args.rician, **extra)
@@ -81,4 +104,4 @@ def denoiser(args: argparse.Namespace, module, **extra):
 
 def routine(args: argparse.Namespace) -> str:
     """The routine a denoise run calls."""
-    return "voldenoise" if args.method == "blockwise" else "voldenoise_local"
+    return ROUTINES[args.method]

@@ -19,7 +19,7 @@ import numpy as np
 
 from .. import _denoise
 from .._denoise import denoise_series, estimate_noise
-from ._common import Refused, denoiser, routine
+from ._common import WITH_SIGMA, Refused, denoiser, routine
 from ._nifti import NiftiOutput, read_data, read_mask, volume_shape
 from ._options import maps, per_voxel_noise
 
@@ -48,8 +48,8 @@ def _estimate(args: argparse.Namespace, data: np.ndarray, series: bool, rician: 
 
 
 def _noise_level(args: argparse.Namespace, data: np.ndarray, series: bool):
-    """--method blockwise's sigma when none is given: the estimate, refused when it is 0 (the
-    routine needs a level above 0)."""
+    """The sigma of --method blockwise or grouped when none is given: the estimate, refused when
+    it is 0 (the routines need a level above 0)."""
     sigma, said = _estimate(args, data, series, args.rician, args.sigma_per_volume)
     zero = [k for k, s in enumerate(np.atleast_1d(sigma)) if not s > 0]
     if zero:
@@ -104,7 +104,7 @@ def denoise_in_memory(args: argparse.Namespace, image, bar, images: dict) -> Tup
     series = len(shape) == 4
     mask = read_mask(args.mask, image, shape[:3]) if args.mask is not None else None
     data = read_data(args.input, image).reshape(shape)  # a 4-D file of one volume is that volume
-    record = {"sigma": args.sigma, "sigma_estimated": args.method == "blockwise" and args.sigma is None,
+    record = {"sigma": args.sigma, "sigma_estimated": args.method in WITH_SIGMA and args.sigma is None,
               "volumes": shape[3] if series else 1}
     if record["sigma_estimated"]:
         args.sigma = record["sigma"] = _noise_level(args, data, series)
@@ -125,7 +125,8 @@ def denoise_in_memory(args: argparse.Namespace, image, bar, images: dict) -> Tup
                              args.rician, mask=mask, threads=args.threads,
                              out=data if in_place else None, progress=bar)
     else:
-        out = denoiser(args, _denoise, progress=bar, mask=mask)[0](data)
+        masked = {} if mask is None else {"mask": mask}  # --method grouped takes none
+        out = denoiser(args, _denoise, progress=bar, **masked)[0](data)
     seconds = time.perf_counter() - start
     images["OUT"].write(out.reshape(image.shape))
     if "--residual" in images:

@@ -1,6 +1,7 @@
 """The command line's options, checked before any file is opened.
 
 check_options resolves --method (blockwise when --sigma is given, else local)
+and the radii (their defaults, but for --method grouped, which takes none)
 and refuses what the options alone rule out: options that exclude each
 other, names a run cannot read or write by their form, --chunks that is no
 chunk size, --workers below 1, a --scheduler address that names no host and
@@ -21,8 +22,9 @@ import numpy as np
 
 from .. import _core, _denoise
 from .._arguments import describe, thread_count
+from .._denoise.series import BLOCK_RADIUS, SEARCH_RADIUS
 from ._cluster import check_address, check_dashboard, import_distributed
-from ._common import MGH_SUFFIXES, Refused, image_suffix, is_zarr, routine
+from ._common import MGH_SUFFIXES, WITH_SIGMA, Refused, image_suffix, is_zarr, routine
 
 # The volume as the routine's checks see an empty one: class, complexity, sparsity, extents, data.
 _NO_VOLUME = ("double", False, False, (0, 0), None)
@@ -80,10 +82,15 @@ def _check_names(args: argparse.Namespace) -> None:
 def _check_parameters(args: argparse.Namespace) -> None:
     """The routine's checks of the radii, sigma (a stand-in when it is to be estimated) and
     noise model, and the Python calls' check of the thread count."""
-    values = [args.search_radius, args.block_radius, args.rician]
-    if args.method == "blockwise":
-        values.insert(2, 1.0 if args.sigma is None else args.sigma)
-    _core.check_call(routine(args), [_NO_VOLUME] + [describe(v) for v in values])
+    sigma = 1.0 if args.sigma is None else args.sigma
+    if args.method == "grouped":
+        # check_call knows the routines with a chunked form; a call on no voxels runs only the checks.
+        _denoise.voldenoise_grouped(np.empty((0, 0)), sigma, args.rician, threads=1)
+    else:
+        values = [args.search_radius, args.block_radius, args.rician]
+        if args.method == "blockwise":
+            values.insert(2, sigma)
+        _core.check_call(routine(args), [_NO_VOLUME] + [describe(v) for v in values])
     thread_count(routine(args), args.threads)
 
 
@@ -106,7 +113,25 @@ def _resolve_method(args: argparse.Namespace) -> None:
     if args.method is None:
         args.method = "blockwise" if args.sigma is not None else "local"
     elif args.method == "local" and args.sigma is not None:
-        raise Refused("--sigma applies to --method blockwise only")
+        raise Refused("--sigma applies to --method blockwise and grouped only")
+
+
+def _resolve_radii(args: argparse.Namespace, chunked: bool) -> None:
+    """The radii's defaults; --method grouped has sizes and a first pass of its own, and runs
+    on whole volumes in memory for now."""
+    if args.method != "grouped":
+        args.search_radius = SEARCH_RADIUS if args.search_radius is None else args.search_radius
+        args.block_radius = BLOCK_RADIUS if args.block_radius is None else args.block_radius
+        return
+    for option, value in (("--search-radius", args.search_radius), ("--block-radius", args.block_radius)):
+        if value is not None:
+            raise Refused(f"{option} applies to --method local and blockwise only (--method grouped "
+                          "has block sizes of its own, on a first pass of voldenoise's defaults)")
+    if args.mask is not None:
+        raise Refused("--mask applies to --method local and blockwise only, for now")
+    if chunked:
+        raise Refused("--method grouped runs in memory only for now: give no --chunks, --workers or "
+                      "--scheduler, nor a Zarr input or output")
 
 
 def _check_maps(args: argparse.Namespace, chunked: bool) -> None:
@@ -122,9 +147,10 @@ def check_options(args: argparse.Namespace) -> None:
     """Refuses options that no input could make work; reads no file."""
     _check_names(args)
     _resolve_method(args)
-    if args.sigma_per_volume and (args.method != "blockwise" or args.sigma is not None):
-        raise Refused("--sigma-per-volume applies to --method blockwise without --sigma")
     chunked = is_chunked(args)
+    _resolve_radii(args, chunked)
+    if args.sigma_per_volume and (args.method not in WITH_SIGMA or args.sigma is not None):
+        raise Refused("--sigma-per-volume applies to --method blockwise or grouped without --sigma")
     if args.mask is not None and is_zarr(args.input):
         raise Refused("--mask applies to image files, not to Zarr input")
     if chunked and args.method == "blockwise" and args.sigma is None:

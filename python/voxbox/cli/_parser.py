@@ -7,7 +7,8 @@ import functools
 from typing import List, Optional
 
 from .. import __version__
-from ._common import DEFAULT_CHUNK, DTYPES, MOST_CHUNKS, Refused
+from .._denoise.series import BLOCK_RADIUS, SEARCH_RADIUS
+from ._common import DEFAULT_CHUNK, DTYPES, MOST_CHUNKS, ROUTINES, Refused
 from ._options import check_options
 
 
@@ -47,21 +48,25 @@ def build_parser() -> argparse.ArgumentParser:
                    help="output: .nii or .nii.gz (NIfTI), .mgz or .mgh (MGH, float32 only); an "
                         "existing file is replaced, but never a file the run reads (IN, the mask, "
                         "their sidecars), nor a folder or anything else that is not a regular file")
-    d.add_argument("--method", choices=("local", "blockwise"), default=None,
+    d.add_argument("--method", choices=tuple(ROUTINES), default=None,
                    help="local: voldenoise_local, adaptive strength, needs no noise level "
                         "(the default without --sigma); blockwise: voldenoise, fixed strength from "
-                        "--sigma or the estimated noise (the default with --sigma)")
+                        "--sigma or the estimated noise (the default with --sigma); grouped: "
+                        "voldenoise_grouped, which refines voldenoise's result by filtering groups "
+                        "of similar blocks together, sigma as for blockwise: the best quality, for "
+                        "about 2 to 3 times voldenoise's time (it runs voldenoise first); in memory "
+                        "and without --mask for now")
     d.add_argument("--sigma", type=float, metavar="S",
                    help="noise standard deviation in the file's (scaled) units; implies --method "
                         "blockwise (refused with --method local). Without it, --method blockwise "
-                        "estimates the noise from the volume (Rician unless --gaussian), prints it "
-                        "on stderr and uses it; for a series, one sigma for all volumes, the median "
-                        "of the volumes' estimates (volumes with NaN or infinite voxels left out); "
-                        "chunked runs need it")
+                        "and grouped estimate the noise from the volume (Rician unless --gaussian), "
+                        "print it on stderr and use it; for a series, one sigma for all volumes, the "
+                        "median of the volumes' estimates (volumes with NaN or infinite voxels left "
+                        "out); chunked runs need it")
     d.add_argument("--sigma-per-volume", action="store_true",
-                   help="for a series with --method blockwise and no --sigma: estimate sigma for "
-                        "each volume instead (noisier on volumes of little signal; a volume with "
-                        "NaN or infinite voxels takes the median)")
+                   help="for a series with --method blockwise or grouped and no --sigma: estimate "
+                        "sigma for each volume instead (noisier on volumes of little signal; a "
+                        "volume with NaN or infinite voxels takes the median)")
     model = d.add_mutually_exclusive_group()
     model.add_argument("--rician", dest="rician", action="store_true", default=True,
                        help="magnitude data (MR magnitude images): remove the Rician noise bias "
@@ -69,10 +74,12 @@ def build_parser() -> argparse.ArgumentParser:
     model.add_argument("--gaussian", dest="rician", action="store_false",
                        help="additive Gaussian noise (real-valued data, or magnitude data of "
                             "high signal-to-noise ratio)")
-    d.add_argument("--search-radius", type=int, default=5, metavar="V",
-                   help="search window radius in voxels, window (2V+1)^3 (default 5)")
-    d.add_argument("--block-radius", type=int, default=1, metavar="F",
-                   help="block half-size in voxels, blocks (2F+1)^3 (default 1)")
+    d.add_argument("--search-radius", type=int, metavar="V",
+                   help=f"search window radius in voxels, window (2V+1)^3 (default {SEARCH_RADIUS}); "
+                        "--method local and blockwise only")
+    d.add_argument("--block-radius", type=int, metavar="F",
+                   help=f"block half-size in voxels, blocks (2F+1)^3 (default {BLOCK_RADIUS}); "
+                        "--method local and blockwise only")
     d.add_argument("--dtype", choices=DTYPES, default="float32",
                    help="data type of the output files (default float32); integer types are "
                         "written with a scale factor (NIfTI output only); a result with NaN or "
@@ -81,11 +88,12 @@ def build_parser() -> argparse.ArgumentParser:
                    help="mask on the input's grid (same extents as a volume, same affine): "
                         "denoise only its nonzero voxels, computing only its bounding box and the "
                         "search reach around it; other voxels keep the input's values (chunk by "
-                        "chunk too, for image-file input)")
+                        "chunk too, for image-file input); --method local and blockwise only")
     d.add_argument("--noise-map", metavar="FILE",
                    help="also write the noise standard deviation on the input's grid: the "
                         "per-voxel estimate voldenoise_local used (--method local with the Rician "
-                        "model), the constant sigma of --method blockwise (given or estimated), or "
+                        "model), the constant sigma of --method blockwise or grouped (given or "
+                        "estimated), or "
                         "for --method local --gaussian, which needs none, the noise estimated for "
                         "the map (in memory only); 0 outside the mask")
     d.add_argument("--residual", metavar="FILE",

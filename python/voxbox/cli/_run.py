@@ -50,6 +50,9 @@ def _check_files(args: argparse.Namespace, image) -> None:
 def _description(args: argparse.Namespace, role: str, run: dict) -> str:
     """What the sidecar says the file of role is."""
     model = "Rician" if args.rician else "Gaussian"
+    if role == "OUT" and args.method == "grouped":
+        return (f"Denoised by voxbox's voldenoise_grouped (groups of similar blocks filtered together, "
+                f"refining voldenoise's result; {model} noise model)")
     if role == "OUT":
         strength = "adaptive strength" if args.method == "local" else "fixed strength"
         return f"Denoised with non-local means by voxbox's {routine(args)} ({strength}, {model} noise model)"
@@ -63,7 +66,7 @@ def _description(args: argparse.Namespace, role: str, run: dict) -> str:
         return ("Noise standard deviation estimated from the input for this map (estimate_noise, "
                 f"Gaussian noise model): voldenoise_local needs none{where}")
     how = "estimated from the input (estimate_noise)" if run.get("sigma_estimated") else "given with --sigma"
-    return f"Noise standard deviation voldenoise used, constant ({how}){where}"
+    return f"Noise standard deviation {routine(args)} used, constant ({how}){where}"
 
 
 def denoise(args: argparse.Namespace, command_line: str = "voxbox") -> str:

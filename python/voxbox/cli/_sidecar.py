@@ -29,7 +29,7 @@ import sys
 from typing import List
 
 from .. import __version__
-from ._common import OUTPUT_SUFFIXES, ZARR_SUFFIX, Refused, reason, routine
+from ._common import OUTPUT_SUFFIXES, ZARR_SUFFIX, Refused, parameters, reason, routine
 from ._publish import Outputs
 
 # The suffixes of the formats nibabel reads whose files BIDS names sidecars for.
@@ -124,8 +124,7 @@ def record(args: argparse.Namespace, run: dict, output: str, description: str, c
         "Description": description,
         "Sources": _sources(args, output),
         "GeneratedBy": [{"Name": "voxbox", "Version": __version__, "CommandLine": text(command_line)}],
-        "VoxboxParameters": {"routine": routine(args), "method": args.method,
-                             "search_radius": args.search_radius, "block_radius": args.block_radius,
+        "VoxboxParameters": {"routine": routine(args), "method": args.method, **parameters(args),
                              "rician": args.rician, **run, "dtype": args.dtype, **digests},
     }
     if old_keys:
@@ -137,9 +136,8 @@ def record(args: argparse.Namespace, run: dict, output: str, description: str, c
 
 def _old_record(args: argparse.Namespace, run: dict, digests: dict) -> dict:
     """voxbox 0.2's keys."""
-    parameters = {"search_radius": args.search_radius, "block_radius": args.block_radius,
-                  "rician": args.rician, **run, "dtype": args.dtype}
-    found = {"voxbox_version": __version__, "routine": routine(args), "parameters": parameters,
+    found = {"voxbox_version": __version__, "routine": routine(args),
+             "parameters": {**parameters(args), "rician": args.rician, **run, "dtype": args.dtype},
              "input": {"name": text(os.path.basename(args.input.rstrip("/"))),
                        "sha256": digests["input_sha256"]}}
     if args.mask is not None:
