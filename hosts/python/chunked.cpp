@@ -44,6 +44,16 @@ region_call read_region(const fortran_array &data, const py::tuple &origin,
   return c;
 }
 
+// A region (or its pilot) as the checks see an argument.
+voxbox::arg region_arg(const fortran_array &a) {
+  voxbox::arg r;
+  r.cls = voxbox::value_class::double_;
+  r.extents = {static_cast<std::size_t>(a.shape(0)), static_cast<std::size_t>(a.shape(1)),
+               static_cast<std::size_t>(a.shape(2))};
+  r.data = a.data();
+  return r;
+}
+
 fortran_array new_box(const region_call &c) {
   return fortran_array({c.box.nx, c.box.ny, c.box.nz});
 }
@@ -194,6 +204,15 @@ fortran_array voldenoise_grouped_region(const fortran_array &region, const fortr
   params.search_radius = search_radius;
   params.group_size = group_size;
   return voxbox::refusing("voldenoise_grouped", [&] {
+    // The whole call's checks on the region's part of the volume and pilot:
+    // a pilot checked only by its description is checked here, part by part.
+    const double switch_value = rician ? 1.0 : 0.0;
+    voxbox::arg scalars[2];
+    for (voxbox::arg &a : scalars) a.cls = voxbox::value_class::double_, a.extents = {1, 1};
+    scalars[0].data = &sigma;
+    scalars[1].data = &switch_value;
+    const voxbox::arg inputs[] = {region_arg(region), scalars[0], scalars[1], region_arg(pilot)};
+    voxbox::check_voldenoise_grouped(inputs, 4, 1, voxbox::volume_reach::regions);
     fortran_array out = new_box(c);
     double *o = out.mutable_data();
     run_interruptible(
