@@ -117,12 +117,20 @@ def voldenoise_local(noisy, sigma):
     return voxbox.voldenoise_local(noisy, SEARCH_RADIUS, BLOCK_RADIUS, True)
 
 
+def voldenoise_grouped(sigma_known):
+    """The grouped second stage at its defaults on voldenoise's first pass (its default pilot), sigma
+    given or estimated by voxbox.estimate_noise."""
+    return lambda noisy, sigma: voxbox.voldenoise_grouped(noisy, sigma if sigma_known else None, True)
+
+
 def methods(h_factor=H_FACTOR):
     """Every method, ours first."""
     return [
         Method("voldenoise", "voldenoise, h = sigma, Rician on", "ours", (), voldenoise(True)),
         Method("voldenoise_off", "voldenoise, h = sigma, Rician off", "ours", (), voldenoise(False)),
         Method("voldenoise_local", "voldenoise_local, Rician on", "ours", (), voldenoise_local),
+        Method("grouped", "voldenoise_grouped, Rician on", "ours", (), voldenoise_grouped(True)),
+        Method("grouped_est", "voldenoise_grouped, Rician on, s estimated", "ours", (), voldenoise_grouped(False)),
         Method("skimage_m", f"skimage on m, h = {h_factor:g} s, sqrt(m^2 - s^2)", "peer", ("skimage",),
                lambda noisy, sigma: nl_means_magnitude(noisy, sigma, h_factor)),
         Method("skimage_m2", f"skimage on m^2, h = {h_factor:g} est, sqrt(. - 2s^2)", "peer", ("skimage", "pywt"),

@@ -108,6 +108,32 @@ for name, call in (("voldenoise", lambda v=V, **k: voxbox.voldenoise(v, **{"sigm
         (name, "maskMismatch", lambda c=call: c(mask=np.ones(V.shape[:2])), None),
         (name, "invalidThreads", lambda c=call: c(threads=1025), None),
     ]
+def _grouped(v=V, **k):
+    return voxbox.voldenoise_grouped(v, **{"sigma": 5.0, **k})
+
+
+CASES += [
+    ("voldenoise_grouped", "invalidVolume", lambda: _grouped(V + 1j), None),
+    ("voldenoise_grouped", "invalidVolume", lambda: _grouped("volume"), None),
+    ("voldenoise_grouped", "tooManyDimensions", lambda: _grouped(np.ones((2, 2, 2, 2))), None),
+    ("voldenoise_grouped", "volumeTooLarge", lambda: _grouped(zeros_unbacked((2 ** 31,))), None),
+    ("voldenoise_grouped", "extentTooLarge", lambda: _grouped(zeros_unbacked((1, 2 ** 31 - 1000))), None),
+    ("voldenoise_grouped", "invalidNoiseLevel", lambda: _grouped(sigma=0.0), None),
+    ("voldenoise_grouped", "invalidNoiseLevel", lambda: _grouped(sigma=1e101), None),
+    ("voldenoise_grouped", "invalidNoiseLevel", lambda: _grouped(sigma=True), None),
+    ("voldenoise_grouped", "invalidRicianSwitch", lambda: _grouped(rician=1), None),
+    ("voldenoise_grouped", "invalidPilot", lambda: _grouped(pilot=V[:, :, :-1]), None),
+    ("voldenoise_grouped", "invalidPilot", lambda: _grouped(pilot=V + 1j), None),
+    ("voldenoise_grouped", "pilotNotFinite", lambda: _grouped(pilot=np.where(V > 0, np.nan, V)), None),
+    ("voldenoise_grouped", "invalidBlockSize", lambda: _grouped(block_size=0), None),
+    ("voldenoise_grouped", "invalidBlockSize", lambda: _grouped(block_size=33), None),
+    ("voldenoise_grouped", "invalidStep", lambda: _grouped(block_size=2, step=3), None),
+    ("voldenoise_grouped", "invalidStep", lambda: _grouped(step=np.inf), None),
+    ("voldenoise_grouped", "invalidSearchRadius", lambda: _grouped(search_radius=-1), None),
+    ("voldenoise_grouped", "invalidGroupSize", lambda: _grouped(group_size=65), None),
+    ("voldenoise_grouped", "invalidGroupSize", lambda: _grouped(group_size=[4, 4]), None),
+    ("voldenoise_grouped", "invalidThreads", lambda: _grouped(threads=0), None),
+]
 CASES += [
     ("voldenoise", "invalidNoiseLevel", lambda: voxbox.voldenoise(V, 3, 1, 0.0), None),
     ("voldenoise", "invalidNoiseLevel", lambda: voxbox.voldenoise(V, 3, 1, -np.inf), None),
@@ -298,6 +324,8 @@ MEMORY_CASES = {
                                  "voxbox.eigpairfield(*x, cap=1, tolerance=0)", 0),
     "voldenoise:outOfMemory": ("np.ones((256, 256, 64), order='F')", "voxbox.voldenoise(x, 1, 1, 1.0)", 32e6),
     "voldenoise_local:outOfMemory": ("np.ones((256, 256, 64), order='F')", "voxbox.voldenoise_local(x, 1, 1)", 32e6),
+    "voldenoise_grouped:outOfMemory": ("np.ones((256, 256, 64), order='F')",
+                                       "voxbox.voldenoise_grouped(x, 1.0)", 32e6),
 }
 
 

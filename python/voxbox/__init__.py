@@ -24,7 +24,7 @@ try:
     from . import _core
     from ._core import build_info  # the library build this package runs, for bug reports
     from ._errors import VoxboxError, VoxboxMemoryError
-    from ._denoise import denoise_series, estimate_noise, voldenoise, voldenoise_local
+    from ._denoise import denoise_series, estimate_noise, voldenoise, voldenoise_grouped, voldenoise_local
     from ._eigpair import eigpairfield
     from ._patch import patchgather, patchscatter, patchtally
     from ._smooth import windowsum
@@ -39,5 +39,5 @@ except KeyboardInterrupt:
 
 __all__ = ["VoxboxError", "VoxboxMemoryError", "patchgather", "patchscatter", "patchtally",
            "windowsum", "eigpairfield", "voldenoise", "voldenoise_local",
-           "denoise_series", "estimate_noise"]
+           "voldenoise_grouped", "denoise_series", "estimate_noise"]
 __version__ = _core.__version__

@@ -61,6 +61,9 @@ ARGUMENTS = {
     + (("cap", NUMBER, True), ("tolerance", NUMBER, True)),
     "voldenoise": _DENOISE_HEAD + (("sigma", NUMBER, True), ("rician", SWITCH, True)),
     "voldenoise_local": _DENOISE_HEAD + (("rician", SWITCH, True),),
+    "voldenoise_grouped": (("volume", DATA, True), ("sigma", NUMBER, True), ("rician", SWITCH, True),
+                           ("pilot", DATA, False))
+    + tuple((name, NUMBER, False) for name in ("block_size", "step", "search_radius", "group_size")),
 }
 
 

@@ -58,6 +58,7 @@ HOST_MESSAGES = {
     "eigpairfield": (_INVALID_THREADS, _UNKNOWN_CHUNK_SIZES),
     "voldenoise": (_INVALID_THREADS, _MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
     "voldenoise_local": (_INVALID_THREADS, _MASK_MISMATCH, _UNKNOWN_CHUNK_SIZES, _HALO_TOO_LARGE),
+    "voldenoise_grouped": (_INVALID_THREADS,),
 }
 
 
