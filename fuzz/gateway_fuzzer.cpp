@@ -150,6 +150,21 @@ void bound_cost(const std::string &routine, std::vector<eh::array_ptr> &inputs) 
     clamp_first(1, v);
     clamp_first(2, f);
   }
+  if (routine == "voldenoise_grouped" && !inputs.empty()) {
+    // Without a pilot the call runs voldenoise (v 5, f 1) first: the
+    // volume's bytes bound that; the sizes keep the groups' work near 2^20
+    // voxel pairs: b^3 per comparison, (2r+1)^3 comparisons and the
+    // transforms of K blocks per reference.
+    const double voxels = static_cast<double>(mxGetNumberOfElements(inputs[0].get())) + 1;
+    int b = 8, r = 3, k = 64;
+    auto cost = [&] { return voxels * (double(2 * r + 1) * (2 * r + 1) * (2 * r + 1) + k) * b * b * b; };
+    while (r > 0 && cost() > double(1 << 22)) --r;
+    while (b > 1 && cost() > double(1 << 22)) --b;
+    while (k > 1 && cost() > double(1 << 22)) k /= 2;
+    clamp_first(4, b);
+    clamp_first(6, r);
+    clamp_first(7, k);
+  }
 }
 
 }  // namespace

@@ -174,7 +174,8 @@ done
 compared=()
 for target in "${targets[@]}"; do [[ $target == macos-* ]] || compared+=("$target"); done
 names=(patchgather patchscatter patchtally windowsum eigpairfield_vx eigpairfield_vy eigpairfield_vz
-       eigpairfield_value voldenoise_gaussian voldenoise_rician voldenoise_local_gaussian voldenoise_local_rician)
+       eigpairfield_value voldenoise_gaussian voldenoise_rician voldenoise_local_gaussian voldenoise_local_rician
+       voldenoise_grouped_gaussian voldenoise_grouped_rician)
 echo
 printf '%-26s' output
 for target in "${compared[@]}"; do printf ' %-19s' "$target"; done

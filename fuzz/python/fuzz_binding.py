@@ -28,6 +28,7 @@ ROUTINES = [
     ("eigpairfield", voxbox.eigpairfield, 9, 14),
     ("voldenoise", voxbox.voldenoise, 1, 5),
     ("voldenoise_local", voxbox.voldenoise_local, 1, 4),
+    ("voldenoise_grouped", voxbox.voldenoise_grouped, 1, 3),
 ]
 DTYPES = [np.float64, np.float32, np.int8, np.uint16, np.int64, np.bool_, np.complex128, np.float16]
 SPECIAL = [0.0, -0.0, 1.0, -1.0, 0.5, 2.0, 3.0, 1e308, -1e308, 5e-324, float("nan"), float("inf"),
@@ -84,7 +85,10 @@ def test_one_input(data):
     try:
         routine(*args, **options)
     except voxbox.VoxboxError as err:
-        if not err.identifier.startswith(name + ":"):
+        # Without sigma, voldenoise_grouped estimates it first, and estimate_noise's refusals are its own.
+        estimating = name == "voldenoise_grouped" and (len(args) < 2 or args[1] is None)
+        if not err.identifier.startswith(name + ":") and not (
+                estimating and err.identifier.startswith("estimate_noise:")):
             raise AssertionError(f"{name} refused with {err.identifier}") from err
         if isinstance(err, MemoryError) != err.identifier.endswith(":outOfMemory"):
             raise AssertionError(f"{err.identifier} raised as {type(err).__name__}") from err

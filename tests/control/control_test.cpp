@@ -15,6 +15,7 @@
 
 #include "voxbox/control.h"
 #include "voxbox/denoise.h"
+#include "voxbox/grouped.h"
 #include "voxbox/eigpair.h"
 #include "voxbox/patch.h"
 #include "voxbox/windowsum.h"
@@ -111,11 +112,20 @@ std::vector<double> denoise_local(const voxbox::control *c) {
   return out;
 }
 
+// The default pilot: voldenoise's pass, then the grouped stage, two phases
+// of one call's progress.
+std::vector<double> denoise_grouped(const voxbox::control *c) {
+  std::vector<double> out(small_volume().size());
+  voxbox::voldenoise_grouped_params p{4.0, true};
+  voxbox::voldenoise_grouped({small_volume().data(), 24, 24, 24}, nullptr, p, out.data(), c);
+  return out;
+}
+
 const routine_case routines[] = {
     {"patchgather", gather, true},   {"patchscatter", scatter, false},
     {"patchtally", tally, true},     {"windowsum", box_sums, true},
     {"eigpairfield", eigenpairs, false}, {"voldenoise", denoise, false},
-    {"voldenoise_local", denoise_local, false},
+    {"voldenoise_local", denoise_local, false}, {"voldenoise_grouped", denoise_grouped, false},
 };
 
 // A control and what it saw of a call: the questions it was asked, and the

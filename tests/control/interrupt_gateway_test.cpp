@@ -52,7 +52,7 @@ std::vector<gateway_case> cases() {
   for (int k = 0; k < 3; ++k) eig.push_back(eh::make_double({0, 0}));
   eig.push_back(eh::make_scalar(100));
   eig.push_back(eh::make_scalar(1e-9));
-  std::vector<eh::array_ptr> gather, scatter, tally, sums, denoise, denoise_local;
+  std::vector<eh::array_ptr> gather, scatter, tally, sums, denoise, denoise_local, grouped;
   gather.push_back(eh::make_double({20, 20}, wavy(400, 1)));
   gather.push_back(eh::make_row({3, 3}));
   scatter.push_back(eh::make_double({9, 324}, wavy(9 * 324, 1)));
@@ -71,13 +71,17 @@ std::vector<gateway_case> cases() {
   denoise.push_back(eh::make_scalar(4));
   denoise.push_back(eh::make_scalar(0));
   denoise_local.push_back(eh::make_scalar(1));
+  grouped.push_back(eh::make_double({12, 12, 8}, wavy(12 * 12 * 8, 50)));
+  grouped.push_back(eh::make_scalar(4));
+  grouped.push_back(eh::make_scalar(1));
   return {{"patchgather", call("patchgather", 1, std::move(gather))},
           {"patchscatter", call("patchscatter", 1, std::move(scatter))},
           {"patchtally", call("patchtally", 1, std::move(tally))},
           {"windowsum", call("windowsum", 1, std::move(sums))},
           {"eigpairfield", call("eigpairfield", 4, std::move(eig))},
           {"voldenoise", call("voldenoise", 1, std::move(denoise))},
-          {"voldenoise_local", call("voldenoise_local", 1, std::move(denoise_local))}};
+          {"voldenoise_local", call("voldenoise_local", 1, std::move(denoise_local))},
+          {"voldenoise_grouped", call("voldenoise_grouped", 1, std::move(grouped))}};
 }
 
 bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {

@@ -137,6 +137,9 @@ int main(int argc, char **argv) {
              {std::string("voldenoise_") + name});
     r.record(call("voldenoise_local", 1, {volume.get(), search.get(), half.get(), noise}),
              {std::string("voldenoise_local_") + name});
+    // Its default pilot, voldenoise's first pass, and the grouped stage on it.
+    r.record(call("voldenoise_grouped", 1, {volume.get(), h.get(), noise}),
+             {std::string("voldenoise_grouped_") + name});
   }
   if (r.out != stdout) std::fclose(r.out);
   return r.failures ? 1 : 0;

@@ -64,7 +64,9 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     sigma : scalar, optional
         The noise's standard deviation (with ``rician``, of each of the two
         Gaussian parts of the magnitude), from 1e-100 to 1e100. None, the
-        default, estimates it with :func:`estimate_noise` (same ``rician``).
+        default, estimates it with :func:`estimate_noise` (same ``rician``)
+        before any other check, whose refusals (``estimate_noise:tooSmall``,
+        for one) then end the call.
     rician : bool, default False
         Magnitude (Rician) data: filter in the stabilised domain (above).
     pilot : array_like, optional
