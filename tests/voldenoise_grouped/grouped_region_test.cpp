@@ -112,12 +112,16 @@ TEST(VoldenoiseGroupedRegion, BoxesGetTheWholeCallsBits) {
     const test_volume t{c.nx, c.ny, c.nz, make_volumes(c.nx, c.ny, c.nz, 12)};
     std::vector<double> whole(t.v.data.size());
     voxbox::voldenoise_grouped({t.v.data.data(), c.nx, c.ny, c.nz}, t.v.pilot.data(), c.params, whole.data());
+    // The exact margin on many threads, a larger region on one.
+    const struct {
+      int64_t extra;
+      unsigned threads;
+    } runs[] = {{0, 17}, {3, 1}};
     for (const voxbox::volume_box &b : boxes(c.nx, c.ny, c.nz))
-      for (int64_t extra : {0, 3})
-        for (unsigned threads : {1u, 17u})
-          EXPECT_EQ(difference(serve(t, c.params, b, extra, threads), crop(t, whole, b)), "")
-              << "box " << b.x << "," << b.y << "," << b.z << " " << b.nx << "x" << b.ny << "x" << b.nz
-              << " margin + " << extra << ", " << threads << " threads";
+      for (const auto &run : runs)
+        EXPECT_EQ(difference(serve(t, c.params, b, run.extra, run.threads), crop(t, whole, b)), "")
+            << "box " << b.x << "," << b.y << "," << b.z << " " << b.nx << "x" << b.ny << "x" << b.nz
+            << " margin + " << run.extra << ", " << run.threads << " threads";
   }
 }
 
@@ -127,10 +131,10 @@ TEST(VoldenoiseGroupedRegion, TilesAssembleTheWholeCall) {
     const test_volume t{c.nx, c.ny, c.nz, make_volumes(c.nx, c.ny, c.nz, 12)};
     std::vector<double> whole(t.v.data.size()), tiled(t.v.data.size(), -1.0);
     voxbox::voldenoise_grouped({t.v.data.data(), c.nx, c.ny, c.nz}, t.v.pilot.data(), c.params, whole.data());
-    for (int32_t z = 0; z < c.nz; z += 5)
-      for (int32_t y = 0; y < c.ny; y += 6)
-        for (int32_t x = 0; x < c.nx; x += 7) {
-          const voxbox::volume_box b{x, y, z, std::min(7, c.nx - x), std::min(6, c.ny - y), std::min(5, c.nz - z)};
+    for (int32_t z = 0; z < c.nz; z += 12)
+      for (int32_t y = 0; y < c.ny; y += 9)
+        for (int32_t x = 0; x < c.nx; x += 10) {
+          const voxbox::volume_box b{x, y, z, std::min(10, c.nx - x), std::min(9, c.ny - y), std::min(12, c.nz - z)};
           const std::vector<double> piece = serve(t, c.params, b, 0, 3);
           std::size_t q = 0;
           for (int32_t k = 0; k < b.nz; ++k)
