@@ -80,8 +80,11 @@ def test_one_input(data):
     fdp = atheris.FuzzedDataProvider(data)
     name, routine, least, most = fdp.PickValueInList(ROUTINES)
     args = [value(fdp) for _ in range(fdp.ConsumeIntInRange(least, most))]
-    # voldenoise_local's noise map, asked for or not.
+    # voldenoise_local's noise map, asked for or not; voldenoise_grouped's pilot and mask (a mask
+    # serves the call through its region calls), each of the volume's shape or not given.
     options = {"noise_map": fdp.ConsumeBool()} if name == "voldenoise_local" else {}
+    if name == "voldenoise_grouped" and args and isinstance(args[0], np.ndarray):
+        options = {k: np.resize(array(fdp), args[0].shape) for k in ("pilot", "mask") if fdp.ConsumeBool()}
     try:
         routine(*args, **options)
     except voxbox.VoxboxError as err:

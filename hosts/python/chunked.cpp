@@ -3,7 +3,9 @@
 #include "arguments.h"
 #include "interruptible.h"
 #include "lib/protocol/routines.h"
+#include "lib/voldenoise_grouped/first_pass.h"
 #include "voxbox/denoise.h"
+#include "voxbox/grouped.h"
 #include "voxbox/windowsum.h"
 
 namespace voxbox_python {
@@ -42,6 +44,16 @@ region_call read_region(const fortran_array &data, const py::tuple &origin,
   return c;
 }
 
+// A region (or its pilot) as the checks see an argument.
+voxbox::arg region_arg(const fortran_array &a) {
+  voxbox::arg r;
+  r.cls = voxbox::value_class::double_;
+  r.extents = {static_cast<std::size_t>(a.shape(0)), static_cast<std::size_t>(a.shape(1)),
+               static_cast<std::size_t>(a.shape(2))};
+  r.data = a.data();
+  return r;
+}
+
 fortran_array new_box(const region_call &c) {
   return fortran_array({c.box.nx, c.box.ny, c.box.nz});
 }
@@ -76,6 +88,18 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
       p["search_radius"] = c.params.search_radius;
       p["block_radius"] = c.params.block_radius;
       p["rician"] = c.params.rician;
+    } else if (routine == "voldenoise_grouped") {
+      const voxbox::voldenoise_grouped_call c =
+          voxbox::check_voldenoise_grouped(a.data(), a.count(), 1, voxbox::volume_reach::regions);
+      p["sigma"] = c.params.sigma;
+      p["rician"] = c.params.rician;
+      p["block_size"] = c.params.block_size;
+      p["step"] = c.params.step;
+      p["search_radius"] = c.params.search_radius;
+      p["group_size"] = c.params.group_size;
+      // The default pilot's pass, for a call that computes it region by region.
+      const voxbox::voldenoise_params first = voxbox::detail::first_pass_params(c.params);
+      p["first_pass"] = py::make_tuple(first.search_radius, first.block_radius);
     } else {
       throw py::value_error("no chunked form of " + routine);
     }
@@ -118,6 +142,13 @@ std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius
   return voxbox::voldenoise_local_halo({search_radius, block_radius, rician});
 }
 
+std::int64_t grouped_margin(std::int32_t block_size, std::int32_t search_radius) {
+  voxbox::voldenoise_grouped_params p{1.0, false};
+  p.block_size = block_size;
+  p.search_radius = search_radius;
+  return voxbox::voldenoise_grouped_margin(p);
+}
+
 fortran_array voldenoise_region(const fortran_array &region, const py::tuple &origin,
                                 const py::tuple &whole, const py::tuple &box,
                                 std::int32_t search_radius, std::int32_t block_radius,
@@ -155,6 +186,41 @@ py::object voldenoise_local_region(const fortran_array &region, const py::tuple 
         voxbox::glue::denoise_work(c.region.view, search_radius, block_radius), progress, threads);
     if (noise_map) return py::make_tuple(out, noise);
     return std::move(out);
+  });
+}
+
+fortran_array voldenoise_grouped_region(const fortran_array &region, const fortran_array &pilot,
+                                        const py::tuple &origin, const py::tuple &whole, const py::tuple &box,
+                                        double sigma, bool rician, std::int32_t block_size, std::int32_t step,
+                                        std::int32_t search_radius, std::int32_t group_size,
+                                        const py::object &progress, unsigned threads) {
+  const region_call c = read_region(region, origin, whole, box);
+  if (pilot.ndim() != 3 || pilot.shape(0) != region.shape(0) || pilot.shape(1) != region.shape(1) ||
+      pilot.shape(2) != region.shape(2))
+    throw py::value_error("the pilot must have the region's shape");
+  voxbox::voldenoise_grouped_params params{sigma, rician};
+  params.block_size = block_size;
+  params.step = step;
+  params.search_radius = search_radius;
+  params.group_size = group_size;
+  return voxbox::refusing("voldenoise_grouped", [&] {
+    // The whole call's checks on the region's part of the volume and pilot:
+    // a pilot checked only by its description is checked here, part by part.
+    const double switch_value = rician ? 1.0 : 0.0;
+    voxbox::arg scalars[2];
+    for (voxbox::arg &a : scalars) a.cls = voxbox::value_class::double_, a.extents = {1, 1};
+    scalars[0].data = &sigma;
+    scalars[1].data = &switch_value;
+    const voxbox::arg inputs[] = {region_arg(region), scalars[0], scalars[1], region_arg(pilot)};
+    voxbox::check_voldenoise_grouped(inputs, 4, 1, voxbox::volume_reach::regions);
+    fortran_array out = new_box(c);
+    double *o = out.mutable_data();
+    run_interruptible(
+        [&](const voxbox::control *ctl) {
+          voxbox::voldenoise_grouped_region(c.region, c.box, pilot.data(), params, o, ctl);
+        },
+        voxbox::glue::grouped_work({c.region.view, pilot.data(), params}), progress, threads);
+    return out;
   });
 }
 

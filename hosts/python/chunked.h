@@ -19,9 +19,11 @@ namespace py = pybind11;
 
 using fortran_array = py::array_t<double, py::array::f_style>;
 
-// Runs the checks of `routine` (windowsum, eigpairfield, voldenoise or
-// voldenoise_local) with the Octave output count and returns the call's
-// parameters as the checks read them (radii truncated, ...). The denoisers'
+// Runs the checks of `routine` (windowsum, eigpairfield, voldenoise,
+// voldenoise_local or voldenoise_grouped) with the Octave output count and returns the call's
+// parameters as the checks read them (radii truncated, ...; for
+// voldenoise_grouped also "first_pass", voldenoise's search radius and block
+// half-size for the default pilot). The denoisers'
 // volume may hold 2^31 voxels or more: it is served region by region.
 // noise_map (voldenoise_local only): the call is to give its noise map too.
 py::dict check_call(const std::string &routine, const py::sequence &descriptions, bool noise_map);
@@ -37,6 +39,8 @@ fortran_array windowsum_pass(const fortran_array &chunk, std::size_t radius, int
 // parameters as check_call returned them.
 std::int64_t denoise_halo(const std::string &routine, std::int32_t search_radius,
                           std::int32_t block_radius, bool rician);
+// voldenoise_grouped's margin (voxbox/grouped.h).
+std::int64_t grouped_margin(std::int32_t block_size, std::int32_t search_radius);
 
 // The voxels of one box of a whole volume, from a region that holds the box
 // and its halo (voxbox/denoise.h): region an F-ordered 3-D chunk, origin its
@@ -56,6 +60,14 @@ py::object voldenoise_local_region(const fortran_array &region, const py::tuple 
                                    std::int32_t search_radius, std::int32_t block_radius,
                                    bool rician, double volume_max, const py::object &progress,
                                    bool noise_map, unsigned threads);
+// voldenoise_grouped's box from the region and the pilot's region (of the
+// region's shape), which hold the box and its margin (grouped_margin); the
+// parameters as check_call returned them.
+fortran_array voldenoise_grouped_region(const fortran_array &region, const fortran_array &pilot,
+                                        const py::tuple &origin, const py::tuple &whole, const py::tuple &box,
+                                        double sigma, bool rician, std::int32_t block_size, std::int32_t step,
+                                        std::int32_t search_radius, std::int32_t group_size,
+                                        const py::object &progress, unsigned threads);
 
 }  // namespace voxbox_python
 

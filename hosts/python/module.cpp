@@ -81,4 +81,9 @@ PYBIND11_MODULE(_core, m) {
         py::arg("origin"), py::arg("whole"), py::arg("box"), py::arg("search_radius"),
         py::arg("block_radius"), py::arg("rician"), py::arg("volume_max"),
         py::arg("progress") = py::none(), py::arg("noise_map") = false, py::arg("threads") = 0u);
+  m.def("grouped_margin", &voxbox_python::grouped_margin, py::arg("block_size"), py::arg("search_radius"));
+  m.def("voldenoise_grouped_region", &voxbox_python::voldenoise_grouped_region, py::arg("region"),
+        py::arg("pilot"), py::arg("origin"), py::arg("whole"), py::arg("box"), py::arg("sigma"),
+        py::arg("rician"), py::arg("block_size"), py::arg("step"), py::arg("search_radius"),
+        py::arg("group_size"), py::arg("progress") = py::none(), py::arg("threads") = 0u);
 }

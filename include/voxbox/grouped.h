@@ -64,6 +64,27 @@ void voldenoise_grouped(const volume_view &volume, const double *pilot,
                         const voldenoise_grouped_params &params, double *out,
                         const control *c = nullptr);
 
+// Volumes served in pieces (voxbox/denoise.h: volume_region, volume_box).
+// The margin a region needs around the box it serves, on every side where
+// the box does not reach the whole volume's face: the reference blocks whose
+// groups can reach the box and their search windows' blocks, 2 r + b - 1
+// (r the search radius, b the block size).
+std::int64_t voldenoise_grouped_margin(const voldenoise_grouped_params &params);
+
+// out: box.nx x box.ny x box.nz, the box's voxels with exactly the bits that
+// voldenoise_grouped of the whole volume gives them, whatever the box and
+// however many regions serve the volume. pilot_region: the pilot's voxels of
+// the region (its extents; not null). The region must lie in the whole
+// volume and hold the box and its margin, clipped to the whole volume
+// (std::invalid_argument otherwise); an empty box writes nothing. Only the
+// groups that can reach the box are filtered. Work memory: with the Rician
+// switch on, two regions; the slabs' windows cut to the box, at most three
+// boxes each of numerators and denominators; and per thread as above. The
+// threads and the control as above.
+void voldenoise_grouped_region(const volume_region &region, const volume_box &box,
+                               const double *pilot_region, const voldenoise_grouped_params &params,
+                               double *out, const control *c = nullptr);
+
 }  // namespace voxbox
 
 #endif

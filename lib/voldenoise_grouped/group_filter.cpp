@@ -25,7 +25,7 @@ namespace {
 
 // Copies the block at `corner` of the volume into `block`, x fastest.
 void gather(const grouped_geometry &g, const double *volume, std::int64_t corner, double *block) {
-  const std::ptrdiff_t sy = g.nx, sz = g.slice();
+  const std::ptrdiff_t sy = g.sy, sz = g.sz;
   for (std::int32_t k = 0; k < g.bz; ++k)
     for (std::int32_t j = 0; j < g.by; ++j)
       for (std::int32_t i = 0; i < g.bx; ++i) *block++ = volume[corner + k * sz + j * sy + i];
@@ -44,7 +44,7 @@ void transform_stack(group_scratch &s, const std::vector<double> &across, std::i
 }  // namespace
 
 void filter_group(const grouped_geometry &g, const double *noisy, const double *pilot, group_scratch &s,
-                  double *num, double *den, std::int32_t first_slice) {
+                  const sum_window &w) {
   const std::int32_t k = static_cast<std::int32_t>(s.members.size()), b = g.block_elements();
   for (std::int32_t j = 0; j < k; ++j) {
     gather(g, noisy, s.members[j].corner, s.noisy.data() + std::ptrdiff_t(j) * b);
@@ -64,20 +64,27 @@ void filter_group(const grouped_geometry &g, const double *noisy, const double *
   transform_stack(s, across, k, b, true, s.noisy.data());
   const double weight = 1 / (g.variance * std::max(gains, least_gain_sum));
 
-  const std::ptrdiff_t sy = g.nx, sz = g.slice();
-  const std::int64_t shift = std::int64_t(first_slice) * sz;
+  const voxbox::volume_box &t = w.box;
   for (std::int32_t j = 0; j < k; ++j) {
-    const std::int64_t corner = s.members[j].corner - shift;
+    // The block's corner in the volume, and the part of it the window holds.
+    const std::int64_t c = s.members[j].corner;
+    const std::int32_t mz = static_cast<std::int32_t>(g.oz + c / g.sz),
+                       my = static_cast<std::int32_t>(g.oy + c % g.sz / g.sy),
+                       mx = static_cast<std::int32_t>(g.ox + c % g.sy);
+    const std::int32_t x0 = std::max(mx, t.x), x1 = std::min(mx + g.bx, t.x + t.nx);
+    const std::int32_t y0 = std::max(my, t.y), y1 = std::min(my + g.by, t.y + t.ny);
+    const std::int32_t z0 = std::max(mz, t.z), z1 = std::min(mz + g.bz, t.z + t.nz);
     const double *estimate = s.noisy.data() + std::ptrdiff_t(j) * b;
-    std::int32_t e = 0;
-    for (std::int32_t z = 0; z < g.bz; ++z)
-      for (std::int32_t y = 0; y < g.by; ++y)
-        for (std::int32_t x = 0; x < g.bx; ++x, ++e) {
-          const std::int64_t v = corner + z * sz + y * sy + x;
-          const double w = weight * g.window[e];
-          num[v] += w * estimate[e];
-          den[v] += w;
+    for (std::int32_t z = z0; z < z1; ++z)
+      for (std::int32_t y = y0; y < y1; ++y) {
+        const std::int32_t e = ((z - mz) * g.by + (y - my)) * g.bx + (x0 - mx);
+        const std::ptrdiff_t v = ((std::ptrdiff_t(z) - t.z) * t.ny + (y - t.y)) * t.nx + (x0 - t.x);
+        for (std::int32_t x = 0; x < x1 - x0; ++x) {
+          const double wx = weight * g.window[e + x];
+          w.num[v + x] += wx * estimate[e + x];
+          w.den[v + x] += wx;
         }
+      }
   }
 }
 

@@ -1,7 +1,7 @@
 // The collaborative filter of one group: its noisy and pilot blocks stacked
 // and transformed, the noisy coefficients scaled by the pilot's Wiener
 // gains, transformed back, and every block added to its place in a slab's
-// window of numerators and denominators.
+// window of numerators and denominators, as far as the window holds it.
 #ifndef VOXBOX_VOLDENOISE_GROUPED_GROUP_FILTER_H
 #define VOXBOX_VOLDENOISE_GROUPED_GROUP_FILTER_H
 
@@ -29,10 +29,17 @@ struct group_scratch {
 // this)): a group whose gains are all (nearly) 0 keeps a finite weight.
 constexpr double least_gain_sum = 0x1p-52;
 
-// Filters the group in s.members and adds w * window * estimate into num and
-// w * window into den, windows of the volume's slices first_slice and on.
+// Numerators and denominators of the volume's voxels in `box`, x fastest.
+struct sum_window {
+  voxbox::volume_box box;
+  double *num, *den;
+};
+
+// Filters the group in s.members (noisy and pilot: the region's) and adds
+// w * window * estimate into the window's num and w * window into its den
+// wherever a block meets the window.
 void filter_group(const grouped_geometry &g, const double *noisy, const double *pilot, group_scratch &s,
-                  double *num, double *den, std::int32_t first_slice);
+                  const sum_window &w);
 
 }  // namespace voxbox::detail
 

@@ -7,8 +7,8 @@ namespace voxbox::detail {
 
 void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x, std::int32_t y,
                  std::int32_t z, std::vector<group_member> &members) {
-  const std::ptrdiff_t sy = g.nx, sz = g.slice();
-  const std::int64_t reference = z * sz + y * sy + x;
+  const std::ptrdiff_t sy = g.sy, sz = g.sz;
+  const std::int64_t reference = g.index(x, y, z);
   const double *ref = pilot + reference;
   members.clear();
   members.push_back({0.0, reference});
@@ -17,7 +17,7 @@ void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x,
   for (std::int32_t cz = wz.first; cz <= wz.last; ++cz)
     for (std::int32_t cy = wy.first; cy <= wy.last; ++cy)
       for (std::int32_t cx = wx.first; cx <= wx.last; ++cx) {
-        const std::int64_t corner = cz * sz + cy * sy + cx;
+        const std::int64_t corner = g.index(cx, cy, cz);
         if (corner == reference) continue;
         const double *cand = pilot + corner;
         double d = 0;

@@ -38,6 +38,7 @@ const double *read_pilot(const arg &pilot, const arg &volume, std::size_t count)
     if (extent(pilot, d) != extent(volume, d)) fail(routine, "invalidPilot");
   const double *p = static_cast<const double *>(pilot.data);
   const double *v = static_cast<const double *>(volume.data);
+  if (!p || !v) return p;  // described only, served region by region: each region's call checks its part
   for (std::size_t i = 0; i < count; ++i)
     if (!std::isfinite(p[i]) && std::isfinite(v[i])) fail(routine, "pilotNotFinite");
   return p;

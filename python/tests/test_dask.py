@@ -100,6 +100,9 @@ DENOISERS = [
     ("voldenoise", dict(search_radius=1, block_radius=2, sigma=9.0, rician=True)),
     ("voldenoise_local", dict(search_radius=2, block_radius=1)),
     ("voldenoise_local", dict(search_radius=1, block_radius=1, rician=True)),
+    ("voldenoise_grouped", dict(sigma=6.0, search_radius=2, group_size=8)),  # the default pilot
+    ("voldenoise_grouped", dict(sigma=6.0, rician=True, block_size=3, step=3, search_radius=1,
+                                pilot=np.full(SHAPE, 50.0))),  # every block ties: groups by corner
 ]
 # Borders through slabs (8 over 18 slices) and blocks, odd sizes, whole axes.
 CHUNKINGS = [(7, 9, 11), (24, 20, 9), (13, 20, 18), (24, 20, 18), (9, 7, 18)]
@@ -115,7 +118,7 @@ def test_denoisers_any_chunking(volume, routine, params, chunks):
     assert same(lazy.compute(), eager)
 
 
-@pytest.mark.parametrize("routine,params", DENOISERS[::2])
+@pytest.mark.parametrize("routine,params", DENOISERS[:4:2])
 def test_denoisers_on_slices_and_single_voxel_halos(volume, routine, params):
     # A 2-D volume is one slice; with v = f = 0 the halo is one voxel, so
     # chunks of one slice are kept as they are.
@@ -165,7 +168,7 @@ def test_chunk_plan_arithmetic():
     assert _plan.region_bounds(0, 20, 20, 9, True) == (0, 20)
 
 
-@pytest.mark.parametrize("routine,params", DENOISERS[1:3])
+@pytest.mark.parametrize("routine,params", DENOISERS[1:3] + DENOISERS[4:])
 @pytest.mark.parametrize("chunks", [(7, 9, 11), (24, 20, 18)])
 def test_masks_give_the_in_memory_bits(volume, routine, params, chunks):
     mask = np.zeros(SHAPE, dtype=bool)
@@ -206,6 +209,24 @@ def test_the_noise_map_has_the_in_memory_bits(volume, chunks, masked):
     assert refused.value.identifier == "voldenoise_local:noiseMapNeedsRician"
 
 
+@pytest.mark.parametrize("pilot_chunks", [None, (5, 20, 7)], ids=["numpy", "dask"])
+def test_a_grouped_pilot_is_served_in_the_volumes_chunks(volume, pilot_chunks):
+    pilot = np.round(volume, -1) + 1  # ties among blocks, and no voxel of the default's
+    eager = voxbox.voldenoise_grouped(volume, 6.0, pilot=pilot, search_radius=1, block_size=3)
+    given = pilot if pilot_chunks is None else da.from_array(pilot, chunks=pilot_chunks)
+    lazy = vd.voldenoise_grouped(da.from_array(volume, chunks=(7, 9, 11)), 6.0, pilot=given, search_radius=1,
+                                 block_size=3)
+    assert same(lazy.compute(), eager)
+    # A lazy pilot is checked chunk by chunk, when computed.
+    spoilt = pilot.copy()
+    spoilt[20, 3, 15] = np.nan
+    lazy = vd.voldenoise_grouped(da.from_array(volume, chunks=(7, 9, 11)), 6.0, search_radius=1, block_size=3,
+                                 pilot=da.from_array(spoilt, chunks=pilot_chunks or (24, 20, 18)))
+    with pytest.raises(voxbox.VoxboxError) as refused:
+        lazy.compute()
+    assert refused.value.identifier == "voldenoise_grouped:pilotNotFinite"
+
+
 def test_chunks_receive_halo_slices_and_the_graph_grows_with_the_chunks(volume):
     # Per chunk: one call and at most 26 slices of its neighbours; a slice is no wider than the
     # halo (4, and 5 where the origin moves down to even) across the chunk's faces.
@@ -239,6 +260,10 @@ def test_refusals_come_before_any_work():
     unknown = lazy[lazy[:, 0, 0] > 0]  # chunk sizes NaN until computed
     cases += [(lambda r=r: getattr(vd, r)(unknown, 2, 1, **({"sigma": 1.0} if r == "voldenoise" else {})),
                f"{r}:unknownChunkSizes") for r in ("voldenoise", "voldenoise_local")]
+    cases += [(lambda: vd.voldenoise_grouped(lazy, 0.0), "voldenoise_grouped:invalidNoiseLevel"),
+              (lambda: vd.voldenoise_grouped(lazy, 1.0, pilot=lazy[:, :, :4]), "voldenoise_grouped:invalidPilot"),
+              (lambda: vd.voldenoise_grouped(lazy, 1.0, pilot=lazy, step=5), "voldenoise_grouped:invalidStep"),
+              (lambda: vd.voldenoise_grouped(unknown, 1.0), "voldenoise_grouped:unknownChunkSizes")]
     cases += [(lambda: vd.windowsum(unknown[:, :, 0], 1, 1), "windowsum:unknownChunkSizes"),
               (lambda: vd.eigpairfield(*[unknown[:, :, 0]] * 9, cap=5, tolerance=0),
                "eigpairfield:unknownChunkSizes")]
@@ -248,6 +273,8 @@ def test_refusals_come_before_any_work():
         assert refused.value.identifier == identifier
     with pytest.raises(TypeError, match="voldenoise\\(\\) missing required argument: 'sigma'"):
         vd.voldenoise(lazy, 2, 1)
+    with pytest.raises(TypeError, match="voldenoise_grouped\\(\\) missing required argument: 'sigma'"):
+        vd.voldenoise_grouped(lazy)
     with pytest.raises(TypeError, match="noise_map must be True or False"):
         vd.voldenoise_local(lazy, 2, 1, True, noise_map=1)
 

@@ -132,6 +132,7 @@ CASES += [
     ("voldenoise_grouped", "invalidSearchRadius", lambda: _grouped(search_radius=-1), None),
     ("voldenoise_grouped", "invalidGroupSize", lambda: _grouped(group_size=65), None),
     ("voldenoise_grouped", "invalidGroupSize", lambda: _grouped(group_size=[4, 4]), None),
+    ("voldenoise_grouped", "maskMismatch", lambda: _grouped(mask=np.ones((8, 8, 8))), None),
     ("voldenoise_grouped", "invalidThreads", lambda: _grouped(threads=0), None),
 ]
 CASES += [

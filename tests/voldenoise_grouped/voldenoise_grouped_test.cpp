@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "tests/at_once.h"
+#include "tests/voldenoise_grouped/grouped_volumes.h"
 #include "voldenoise_grouped/rician_vst.h"
 #include "voldenoise_grouped/transforms.h"
 #include "voldenoise_local/bessel.h"
 #include "voxbox/grouped.h"
 
 using namespace voxbox::detail;  // the internals under test
+using namespace grouped_test;
 
 namespace {
 
@@ -30,25 +32,6 @@ struct grouped_case {
   voxbox::voldenoise_grouped_params params;
   bool flat_pilot = false;  // every candidate ties: the group is ranked by corner alone
 };
-
-// Structure plus deterministic noise, positive; the pilot a smoother copy.
-struct volume_pair {
-  std::vector<double> data, pilot;
-};
-volume_pair make_volumes(int32_t nx, int32_t ny, int32_t nz, double noise) {
-  volume_pair v;
-  uint32_t s = 12345;
-  for (int32_t z = 0; z < nz; ++z)
-    for (int32_t y = 0; y < ny; ++y)
-      for (int32_t x = 0; x < nx; ++x) {
-        s = s * 1664525u + 1013904223u;
-        const double u = static_cast<double>(s >> 8) / 16777216.0 - 0.5;
-        const double clean = 20 + (x < nx / 2 ? 10 : 30) + 5 * std::sin(0.5 * y + 0.3 * z);
-        v.data.push_back(clean + noise * u);
-        v.pilot.push_back(clean + 0.1 * noise * u);
-      }
-  return v;
-}
 
 // ---- The plain reference ----
 
@@ -226,13 +209,6 @@ std::vector<double> library(const grouped_case &c, const volume_pair &v, unsigne
   return out;
 }
 
-voxbox::voldenoise_grouped_params params(double sigma, bool rician, int32_t block, int32_t step,
-                                         int32_t radius, int32_t group, double beta = 2.0) {
-  voxbox::voldenoise_grouped_params p{sigma, rician};
-  p.block_size = block, p.step = step, p.search_radius = radius, p.group_size = group, p.kaiser_beta = beta;
-  return p;
-}
-
 const grouped_case cases[] = {
     {10, 9, 8, params(6, false, 4, 2, 3, 16)},    // the defaults; the last corners clamped on x and z
     {12, 12, 12, params(4, true, 4, 2, 3, 16)},   // Rician
@@ -251,14 +227,6 @@ const grouped_case cases[] = {
     {10, 9, 8, params(6, false, 4, 2, 3, 16), true},
     {10, 9, 8, params(6, true, 3, 1, 2, 7), true},
 };
-
-// "" when a and b hold the same bits, else the first voxel that differs.
-std::string difference(const std::vector<double> &a, const std::vector<double> &b) {
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0)
-      return "voxel " + std::to_string(i) + ": " + std::to_string(a[i]) + " against " + std::to_string(b[i]);
-  return "";
-}
 
 TEST(VoldenoiseGrouped, MatchesThePlainReferenceOnEveryThreadCount) {
   for (const grouped_case &c : cases) {

@@ -2,7 +2,7 @@
 
 wrappers: voldenoise and voldenoise_local on NumPy arrays (the library's calls);
 grouped: voldenoise_grouped, the second stage on a first estimate;
-masked: either within a mask, through one region call on the mask's box;
+masked: each of them within a mask, through the region calls on the mask's box;
 regions: the region calls' geometry, shared with voxbox.dask;
 series: denoise_series, volume by volume on threads;
 noise: estimate_noise, the noise level blockwise denoising needs.

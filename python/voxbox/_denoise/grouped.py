@@ -9,6 +9,7 @@ from numpy.typing import ArrayLike
 
 from .. import _core
 from .._arguments import python_values, thread_count
+from .masked import denoise_masked
 from .noise import estimate_noise
 
 # An empty array stands for an optional input left to its default, as [] in Octave.
@@ -27,6 +28,7 @@ def grouped_values(volume, sigma, rician, pilot, block_size, step, search_radius
 def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
                        pilot: Optional[ArrayLike] = None, block_size: ArrayLike = 4, step: ArrayLike = 2,
                        search_radius: ArrayLike = 3, group_size: ArrayLike = 16,
+                       mask: Optional[ArrayLike] = None,
                        progress: Optional[Callable[[float], None]] = None,
                        threads: Optional[int] = None) -> np.ndarray:
     """Grouped second-stage denoising of a 3-D volume: similar blocks filtered together.
@@ -81,6 +83,13 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     group_size : scalar, default 16
         K, the blocks of a group with the reference, truncated, 1 to 64; a
         window with fewer positions makes smaller groups.
+    mask : array_like, optional
+        Denoise only where the mask is nonzero, as :func:`voldenoise`'s
+        ``mask``: only the mask's bounding box and the voxels up to
+        2 ``search_radius`` + ``block_size`` - 1 around it are read and
+        filtered (and the default pilot computed only there and on
+        voldenoise's halo around that); on the mask's voxels the result has
+        the whole call's bits, every other voxel is the input's value.
     progress : callable, optional
         Called with the share of the work done (above 0, up to 1) about every
         50 ms while the call runs, and with 1.0 once when it completes, on
@@ -112,6 +121,7 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
         ``voldenoise_grouped:invalidStep``,
         ``voldenoise_grouped:invalidSearchRadius``,
         ``voldenoise_grouped:invalidGroupSize``,
+        ``voldenoise_grouped:maskMismatch``,
         ``voldenoise_grouped:invalidThreads``.
     VoxboxMemoryError
         ``voldenoise_grouped:outOfMemory``.
@@ -145,4 +155,6 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     """
     n = thread_count("voldenoise_grouped", threads)
     values = grouped_values(volume, sigma, rician, pilot, block_size, step, search_radius, group_size)
+    if mask is not None:
+        return denoise_masked("voldenoise_grouped", values, mask, progress, n)
     return _core.voldenoise_grouped(values, progress, threads=n)

@@ -11,6 +11,7 @@ from typing import List, Optional, Sequence, Tuple
 
 import numpy as np
 
+from .. import _core
 from .._errors import table_error
 
 Bounds = Tuple[int, int]  # first and one-past-last index along an axis
@@ -62,12 +63,35 @@ def largest_value(x: np.ndarray) -> float:
     return m if m > 0 else 0.0
 
 
+def halo_of(routine: str, p: dict) -> int:
+    """The halo the routine's region call needs around its box, from the checked parameters p
+    (voldenoise_grouped's margin, which its pilot needs too)."""
+    if routine == "voldenoise_grouped":
+        return _core.grouped_margin(p["block_size"], p["search_radius"])
+    return _core.denoise_halo(routine, p["search_radius"], p["block_radius"], p["rician"])
+
+
+def first_pass_halo(p: dict) -> int:
+    """The halo of voldenoise's first pass, the default pilot of voldenoise_grouped."""
+    v, f = p["first_pass"]
+    return _core.denoise_halo("voldenoise", v, f, p["rician"])
+
+
 def region_parameters(routine: str, p: dict, maximum=None) -> tuple:
-    """The parameters of the routine's region call after its region and box, from the checked
-    parameters p; voldenoise_local's last is `maximum`, the whole volume's."""
+    """The parameters of the routine's region call after its region and box (and for
+    voldenoise_grouped its pilot's region), from the checked parameters p; voldenoise_local's
+    last is `maximum`, the whole volume's."""
     if routine == "voldenoise":
         return p["search_radius"], p["block_radius"], p["sigma"], p["rician"]
+    if routine == "voldenoise_grouped":
+        return p["sigma"], p["rician"], p["block_size"], p["step"], p["search_radius"], p["group_size"]
     return p["search_radius"], p["block_radius"], p["rician"], maximum
+
+
+def first_pass_parameters(p: dict) -> tuple:
+    """voldenoise's region call parameters for voldenoise_grouped's default pilot."""
+    v, f = p["first_pass"]
+    return v, f, p["sigma"], p["rician"]
 
 
 def keep_inside(result, out: np.ndarray, noise: Optional[np.ndarray], where, inside: np.ndarray) -> None:

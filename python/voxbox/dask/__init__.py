@@ -14,9 +14,9 @@ They run on any dask scheduler; for several processes or machines start a
 states the memory a task needs.
 """
 
-from ._denoise import voldenoise, voldenoise_local
+from ._denoise import voldenoise, voldenoise_grouped, voldenoise_local
 from ._eigpair import eigpairfield
 from ._plan import ChunkingWarning
 from ._smooth import windowsum
 
-__all__ = ["windowsum", "eigpairfield", "voldenoise", "voldenoise_local", "ChunkingWarning"]
+__all__ = ["windowsum", "eigpairfield", "voldenoise", "voldenoise_local", "voldenoise_grouped", "ChunkingWarning"]

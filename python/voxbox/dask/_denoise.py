@@ -1,4 +1,4 @@
-"""voldenoise and voldenoise_local on dask arrays: one region per chunk."""
+"""voldenoise, voldenoise_local and voldenoise_grouped on dask arrays: one region per chunk."""
 
 from __future__ import annotations
 
@@ -14,9 +14,10 @@ from dask.base import tokenize
 from dask.highlevelgraph import HighLevelGraph
 
 from .. import _core
-from .._arguments import keyword_switch, octave_extents
-from .._denoise.regions import (bounding_box, check_mask, keep_inside, largest_value, occupied, region_of,
-                                region_parameters)
+from .._arguments import keyword_switch, missing, octave_extents
+from .._denoise.grouped import grouped_values
+from .._denoise.regions import (bounding_box, check_mask, halo_of, keep_inside, largest_value, occupied,
+                                region_of, region_parameters)
 from . import _plan
 from ._lazy import as_float64, check
 
@@ -71,10 +72,11 @@ class _Region:
 
 
 def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], within, threads: int, *extra,
-           noise: bool = False):
+           noise: bool = False, companions: Tuple[da.Array, ...] = ()):
     """The volume assembled from one library call per chunk, each on its chunk's region and on
     up to `threads` threads (0: the library's default); with noise, the tuple of that and the
-    noise map the calls give (0 where they compute nothing).
+    noise map the calls give (0 where they compute nothing). The regions of `companions`
+    (arrays in x's shape and chunks: voldenoise_grouped's pilot) follow x's in each call.
 
     A chunk's task receives the parts of the input blocks its span meets (the
     whole block in its middle, slices of the halo's width from its
@@ -87,8 +89,10 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
     is the input's.
     """
     shape = x.shape
-    token = tokenize(routine, x, halo, mask, within, threads, *extra, noise)
-    name, piece = f"{routine}-{token}", f"{routine}-region-piece-{token}"
+    token = tokenize(routine, x, halo, mask, within, threads, *extra, noise, *companions)
+    name = f"{routine}-{token}"
+    arrays = (x,) + tuple(companions)
+    pieces_of = [f"{routine}-region-piece-{k}-{token}" for k in range(len(arrays))]
     starts = [np.cumsum((0,) + c[:-1]).tolist() for c in x.chunks]
     lazy = [e for e in extra if isinstance(e, da.Array)]
     plain = extra[:len(extra) - len(lazy)]
@@ -101,16 +105,18 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
             graph[(name,) + index] = (_without_noise, (x.name,) + index) if noise else (x.name,) + index
             continue
         axes = [_overlaps(starts[a], x.chunks[a], lo, hi) for a, (lo, hi) in enumerate(span)]
-        parts, offsets = [], []
+        parts, offsets = [[] for _ in arrays], []
         for pieces in itertools.product(*axes):
             block = tuple(b for b, _ in pieces)
-            if all(c.stop - c.start == x.chunks[a][b] for a, (b, c) in enumerate(pieces)):
-                parts.append((x.name,) + block)
-            else:
-                key = (piece,) + index + block
-                # The cut rides in the callable, where dask does not look for keys.
-                graph[key] = (functools.partial(_piece, tuple(c for _, c in pieces)), (x.name,) + block)
-                parts.append(key)
+            whole = all(c.stop - c.start == x.chunks[a][b] for a, (b, c) in enumerate(pieces))
+            for array, piece, array_parts in zip(arrays, pieces_of, parts):
+                if whole:
+                    array_parts.append((array.name,) + block)
+                else:
+                    key = (piece,) + index + block
+                    # The cut rides in the callable, where dask does not look for keys.
+                    graph[key] = (functools.partial(_piece, tuple(c for _, c in pieces)), (array.name,) + block)
+                    array_parts.append(key)
             offsets.append([starts[a][b] + c.start - lo for a, ((b, c), (lo, _)) in
                             enumerate(zip(pieces, span))])
         call = (tuple(lo for lo, _ in region), shape,
@@ -122,7 +128,7 @@ def _serve(routine: str, x: da.Array, halo: int, mask: Optional[da.Array], withi
         inside = None if mask is None else (mask.name,) + index
         graph[(name,) + index] = (_region_task, plan, parts, inside, *[(e.name,) for e in lazy])
     layers = HighLevelGraph.from_collections(
-        name, graph, dependencies=[x, *lazy, *([] if mask is None else [mask])])
+        name, graph, dependencies=[*arrays, *lazy, *([] if mask is None else [mask])])
     served = da.Array(layers, name, chunks=x.chunks, dtype=np.float64)
     return (_element(served, 0, "denoised"), _element(served, 1, "noise")) if noise else served
 
@@ -149,19 +155,27 @@ def _cut(bounds):
     return tuple(slice(lo, hi) for lo, hi in bounds)
 
 
-def _region_task(plan: _Region, parts, inside, *extra):
-    """The span put together from its parts, in the library's column-major order, and the
-    region call on its region. With a mask (inside: its chunk), the chunk of the input with
-    the mask's voxels in its part of the box replaced by the result. With plan.noise, the
-    pair of that and the chunk's noise map (with a mask, 0 but on the mask's voxels)."""
+def _assemble(plan: _Region, parts) -> np.ndarray:
+    """The span put together from its parts, in the library's column-major order."""
     values = np.empty([hi - lo for lo, hi in plan.span], dtype=np.float64, order="F")
     for part, (i, j, k) in zip(parts, plan.offsets):
         values[i:i + part.shape[0], j:j + part.shape[1], k:k + part.shape[2]] = part
+    return values
+
+
+def _region_task(plan: _Region, parts, inside, *extra):
+    """The spans of the volume (and its companions) put together from their parts (one list
+    per array), and the region call on their regions. With a mask (inside: its chunk), the
+    chunk of the input with the mask's voxels in its part of the box replaced by the result.
+    With plan.noise, the pair of that and the chunk's noise map (with a mask, 0 but on the
+    mask's voxels)."""
+    spans = [_assemble(plan, array_parts) for array_parts in parts]
     call = functools.partial(getattr(_core, plan.routine + "_region"), threads=plan.threads,
                              **({"noise_map": True} if plan.noise else {}))
     if inside is None:  # the span is the region
-        return call(values, *plan.call, *extra)
-    result = call(np.asfortranarray(values[_cut(plan.inner)]), *plan.call, *extra)
+        return call(*spans, *plan.call, *extra)
+    result = call(*(np.asfortranarray(s[_cut(plan.inner)]) for s in spans), *plan.call, *extra)
+    values = spans[0]
     out = values[_cut(plan.chunk)].copy(order="F")
     noise = np.zeros(out.shape, order="F") if plan.noise else None
     keep_inside(result, out, noise, _cut(plan.where), inside)
@@ -175,7 +189,7 @@ def _prepare(routine: str, volume, p: dict):
     x = as_float64(volume)
     if x.shape != (nx, ny, nz):
         x = x.reshape((nx, ny, nz))
-    halo = _core.denoise_halo(routine, p["search_radius"], p["block_radius"], p["rician"])
+    halo = halo_of(routine, p)
     if 0 in x.shape:
         return volume, x, halo
     chunks = _plan.plan_chunks(routine, x.chunks, x.shape, halo, _plan.REGION_VOXEL_LIMIT)
@@ -197,9 +211,10 @@ def _within(routine: str, volume: da.Array, x: da.Array, mask):
     return inside, bounding_box(dask.compute(*occupied(inside)))
 
 
-def _denoised(routine: str, volume, p: dict, mask, noise: bool = False):
+def _denoised(routine: str, volume, p: dict, mask, noise: bool = False, companion=None):
     """The routine's lazy result for the checked parameters p; with noise, the tuple of that
-    and its noise map."""
+    and its noise map. companion: x (the volume as float64, 3-D, in the chunks it is served
+    in) to the array whose regions each call takes after x's (voldenoise_grouped's pilot)."""
     volume, x, halo = _prepare(routine, volume, p)
     inside, within = (None, None) if 0 in x.shape else _within(routine, volume, x, mask)
     if 0 in x.shape:
@@ -208,8 +223,9 @@ def _denoised(routine: str, volume, p: dict, mask, noise: bool = False):
         out = _finish(volume, x)
     else:
         maximum = _volume_max(x) if routine == "voldenoise_local" else None
+        companions = () if companion is None else (companion(x),)
         served = _serve(routine, x, halo, inside, within, p["threads"],
-                        *region_parameters(routine, p, maximum), noise=noise)
+                        *region_parameters(routine, p, maximum), noise=noise, companions=companions)
         return tuple(_finish(volume, s) for s in served) if noise else _finish(volume, served)
     return (out, da.zeros_like(out)) if noise else out
 
@@ -299,3 +315,51 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, m
     p = check("voldenoise_local", [volume, search_radius, block_radius, rician], noise_map=noise_map,
               threads=threads)
     return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)
+
+
+def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_size=4, step=2, search_radius=3,
+                       group_size=16, mask=None, threads: Optional[int] = None) -> da.Array:
+    """:func:`voxbox.voldenoise_grouped` on a dask array: the same arguments, checks and bits,
+    but ``sigma`` is required (estimating it would read the whole volume: estimate it first,
+    e.g. with :func:`voxbox.estimate_noise` on a part in memory).
+
+    Returns a lazy float64 array of the volume's shape, as :func:`voldenoise`
+    does. ``pilot`` (NumPy or dask, of the volume's shape) is served in the
+    volume's chunks; None, the default, is :func:`voldenoise`'s (search
+    radius 5, block half-size 1, the same sigma and ``rician``) on this
+    volume, computed by that function's chunks first. Each chunk is filtered
+    by the library's region call, which runs the groups that reach the chunk
+    in the whole call's slabs and order, so every voxel has the in-memory
+    call's bits, for any chunking and any number of workers; ``mask`` as for
+    :func:`voldenoise` (with the default pilot, only the pilot's chunks that
+    the mask's box reads are computed).
+
+    Memory per task: the region of a chunk is the chunk and the margin
+    around it, R = (cx + 2h)(cy + 2h)(cz + 2h) voxels for a chunk of
+    cx x cy x cz and the margin h = 2 search_radius + block_size - 1
+    (clipped at the volume's faces); a task holds the region and the
+    pilot's, with ``rician`` their two transforms, and the slabs' sums and
+    weights over the chunk (at most six chunks), besides its chunk of
+    results. Chunks thinner than h are merged and chunks whose region would
+    hold 2^31 voxels or more split, as for :func:`voldenoise`.
+
+    Raises :class:`voxbox.VoxboxError` as :func:`voldenoise` does (with
+    ``voldenoise_grouped:`` identifiers) before the graph is built, but for
+    ``voldenoise_grouped:pilotNotFinite``, which each chunk's task checks on
+    its region when computed; TypeError when ``sigma`` is None.
+    """
+    if sigma is None:
+        raise missing("voldenoise_grouped", "sigma")
+    values = grouped_values(volume, sigma, rician, pilot, block_size, step, search_radius, group_size)
+    p = check("voldenoise_grouped", values, threads=threads)
+
+    def guide(x: da.Array) -> da.Array:
+        if pilot is None:
+            v, f = p["first_pass"]
+            first = _denoised("voldenoise", x, {"search_radius": v, "block_radius": f, "sigma": p["sigma"],
+                                                "rician": p["rician"], "threads": p["threads"]}, None)
+        else:
+            first = as_float64(da.asarray(pilot)).reshape(x.shape)
+        return first.rechunk(x.chunks)
+
+    return _denoised("voldenoise_grouped", volume, p, mask, companion=guide)
