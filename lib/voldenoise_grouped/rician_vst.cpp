@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/exp.h"
+#include "core/pool.h"
 #include "voldenoise_local/bessel.h"
 
 namespace voxbox::detail {
@@ -85,31 +87,31 @@ std::vector<double> rescaled(const std::vector<double> &value, const std::vector
   return out;
 }
 
-rician_vst_table build() {
+rician_vst_table build(unsigned threads) {
   rician_vst_table t;
-  std::vector<rice_nodes> nodes;
-  nodes.reserve(amplitudes);
+  std::vector<rice_nodes> nodes(amplitudes);
   t.amplitude.resize(amplitudes);
   std::vector<double> spread(amplitudes);
   t.knot.resize(amplitudes + 1);
   t.knot[0] = 0;
-  for (int j = 0; j < amplitudes; ++j) {
-    t.amplitude[j] = j * amplitude_step;
-    nodes.push_back(nodes_at(t.amplitude[j]));
+  // Each amplitude's nodes and moments are its own: any thread may take it.
+  parallel_for(amplitudes, threads, [&](std::int64_t j, unsigned) {
+    t.amplitude[j] = static_cast<double>(j) * amplitude_step;
+    nodes[j] = nodes_at(t.amplitude[j]);
     const vst_moments mm = moments(nodes[j], [](double m) { return m; });
     t.knot[j + 1] = mm.mean;
     spread[j] = std::sqrt(mm.variance);
-  }
+  });
   // The delta-method map: slope 1 / sd[M], rescaled by sd[f(M)] after.
   t.value = rescaled(t.knot, spread);
   t.expected.resize(amplitudes);
   t.deviation.resize(amplitudes);
   for (int pass = 0;; ++pass) {
-    for (int j = 0; j < amplitudes; ++j) {
+    parallel_for(amplitudes, threads, [&](std::int64_t j, unsigned) {
       const vst_moments mf = moments(nodes[j], [&](double m) { return piecewise(t.knot, t.value, m); });
       t.expected[j] = mf.mean;
       t.deviation[j] = std::sqrt(mf.variance);
-    }
+    });
     if (pass == refinements) break;
     t.value = rescaled(t.value, t.deviation);
   }
@@ -118,8 +120,8 @@ rician_vst_table build() {
 
 }  // namespace
 
-const rician_vst_table &rician_vst() {
-  static const rician_vst_table table = build();
+const rician_vst_table &rician_vst(unsigned threads) {
+  static const rician_vst_table table = build(threads);
   return table;
 }
 

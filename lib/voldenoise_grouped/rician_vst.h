@@ -27,9 +27,10 @@ struct rician_vst_table {
   std::vector<double> deviation;  // sd[f(M) | nu_j]
 };
 
-// The table, built on first use (thread-safe; std::bad_alloc when memory is
-// missing, and the next call tries again).
-const rician_vst_table &rician_vst();
+// The table, built on first use on up to `threads` threads (the first
+// caller's; about 0.5 s on one), the same bits on any count (thread-safe;
+// std::bad_alloc when memory is missing, and the next call tries again).
+const rician_vst_table &rician_vst(unsigned threads = 1);
 
 // f(m), m in units of the noise level; linear below the origin, and with
 // slope 1 beyond the last knot. Beyond the table the two below take the Rice

@@ -75,7 +75,7 @@ void grouped_serve(const volume_region &region, const volume_box &box, const dou
 
   // The filtering domain. Rician: f(m / sigma) for the data and
   // E[f(M) | p / sigma] for the pilot, with noise variance 1.
-  const rician_vst_table *vst = params.rician ? &rician_vst() : nullptr;
+  const rician_vst_table *vst = params.rician ? &rician_vst(threads) : nullptr;
   work_array domain_data, domain_pilot;
   const double *noisy = volume.data, *guide = pilot;
   if (vst) {
