@@ -87,10 +87,7 @@ def _bad_inputs(tmp_path, nifti):
         "unknown method": ["denoise", nifti, "OUT", "--method", "fast"],
         "search radius for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--search-radius", "5"],
         "block radius for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--block-radius", "1"],
-        "mask for grouped": ["denoise", nifti, "OUT", "--method", "grouped", "--mask", nifti],
-        "grouped on chunks": ["denoise", nifti, "OUT", "--method", "grouped", "--sigma", "8", "--chunks", "8"],
-        "grouped on workers": ["denoise", nifti, "OUT", "--method", "grouped", "--workers", "1"],
-        "grouped to Zarr": ["denoise", nifti, tmp_path / "out.zarr", "--method", "grouped"],
+        "grouped on chunks without sigma": ["denoise", nifti, "OUT", "--method", "grouped", "--chunks", "8"],
         "sigma beyond grouped's": ["denoise", nifti, "OUT", "--method", "grouped", "--sigma", "1e200"],
         "not a number": ["denoise", nifti, "OUT", "--block-radius", "one"],
         "no command": [],
@@ -100,8 +97,8 @@ def _bad_inputs(tmp_path, nifti):
 
 BAD = ["missing file", "not NIfTI", "not a volume", "5-D", "no folder", "output name",
        "blockwise on chunks without sigma", "sigma for local", "bad sigma", "bad radius", "unknown method",
-       "search radius for grouped", "block radius for grouped", "mask for grouped", "grouped on chunks",
-       "grouped on workers", "grouped to Zarr", "sigma beyond grouped's", "not a number", "no command",
+       "search radius for grouped", "block radius for grouped", "grouped on chunks without sigma",
+       "sigma beyond grouped's", "not a number", "no command",
        "unknown command"]
 
 

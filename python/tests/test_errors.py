@@ -208,7 +208,6 @@ CASES += [
     ("denoise_series", "invalidMethod", lambda: voxbox.denoise_series(SERIES, np.array(["local"])), None),
     ("denoise_series", "inapplicableArgument", lambda: voxbox.denoise_series(SERIES, "grouped", -1, 5), None),
     ("denoise_series", "inapplicableArgument", lambda: voxbox.denoise_series(SERIES, "grouped", block_radius=1), None),
-    ("denoise_series", "inapplicableArgument", lambda: voxbox.denoise_series(SERIES, "grouped", mask=SERIES[..., 0]), None),
     ("denoise_series", "invalidAxis", lambda: voxbox.denoise_series(SERIES, axis=4), None),
     ("denoise_series", "invalidNoiseLevel", lambda: voxbox.denoise_series(SERIES, sigma=3.0), None),
     ("denoise_series", "invalidNoiseLevel", lambda: voxbox.denoise_series(SERIES, "blockwise"), None),

@@ -33,7 +33,7 @@ PYTHON_MESSAGES = {
     "denoise_series": (
         ("invalidSeries", "The series must be a real numeric array of four dimensions."),
         ("invalidMethod", "The method must be 'local', 'blockwise' or 'grouped'."),
-        ("inapplicableArgument", "Method 'grouped' takes no search_radius, block_radius or mask."),
+        ("inapplicableArgument", "Method 'grouped' takes no search_radius or block_radius."),
         ("invalidAxis", "The axis must be one of the series' four axes."),
         ("invalidNoiseLevel", "Sigma must be one number or one per volume: method 'blockwise' needs "
                               "it, method 'grouped' estimates it when not given, method 'local' "

@@ -33,11 +33,11 @@ def _same_elements(a: np.ndarray, b: np.ndarray) -> bool:
 
 
 def _radii(method, search_radius, block_radius, mask):
-    """The radii the 3-D routine is given; method 'grouped' takes none of them, nor a mask."""
+    """The radii the 3-D routine is given; method 'grouped' takes none of them."""
     if method != "grouped":
         return (SEARCH_RADIUS if search_radius is None else search_radius,
                 BLOCK_RADIUS if block_radius is None else block_radius)
-    if search_radius is not None or block_radius is not None or mask is not None:
+    if search_radius is not None or block_radius is not None:
         raise table_error("denoise_series", "inapplicableArgument")
     return None, None
 
@@ -184,9 +184,8 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
         ``"blockwise"``; for ``"grouped"``, None (the default) estimates each
         volume's as :func:`voldenoise_grouped` does; ``"local"`` takes none.
     mask : array_like, optional
-        For ``"local"`` and ``"blockwise"``, as for the 3-D routine: one mask
-        of a volume's shape, used for every volume. ``"grouped"`` takes none
-        (refused).
+        As for the 3-D routine: one mask of a volume's shape, used for every
+        volume.
     threads : int, optional
         The most threads the whole call uses: a whole number from 1 to 1024
         (Python's or NumPy's, not a bool). None, the default, uses as many
@@ -221,7 +220,7 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
         series given as None.
     VoxboxError
         ``denoise_series:invalidSeries``, ``denoise_series:invalidMethod``,
-        ``denoise_series:inapplicableArgument`` (radii or a mask for
+        ``denoise_series:inapplicableArgument`` (radii for
         ``"grouped"``), ``denoise_series:invalidAxis``,
         ``denoise_series:invalidNoiseLevel``,
         ``denoise_series:invalidThreads``, ``denoise_series:invalidOutput``;
@@ -272,7 +271,7 @@ def denoise_series(series: ArrayLike, method: str = "local", axis: int = -1,
             volume = np.asfortranarray(x[where], dtype=np.float64)
             with scope:
                 if method == "grouped":
-                    result = voldenoise_grouped(volume, sigma[k], rician, threads=threads)
+                    result = voldenoise_grouped(volume, sigma[k], rician, mask=mask, threads=threads)
                 elif method == "blockwise":
                     result = voldenoise(volume, v, f, sigma[k], rician, mask=mask, threads=threads)
                 else:

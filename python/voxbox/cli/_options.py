@@ -117,8 +117,7 @@ def _resolve_method(args: argparse.Namespace) -> None:
 
 
 def _resolve_radii(args: argparse.Namespace, chunked: bool) -> None:
-    """The radii's defaults; --method grouped has sizes and a first pass of its own, and runs
-    on whole volumes in memory for now."""
+    """The radii's defaults; --method grouped has sizes and a first pass of its own."""
     if args.method != "grouped":
         args.search_radius = SEARCH_RADIUS if args.search_radius is None else args.search_radius
         args.block_radius = BLOCK_RADIUS if args.block_radius is None else args.block_radius
@@ -127,11 +126,6 @@ def _resolve_radii(args: argparse.Namespace, chunked: bool) -> None:
         if value is not None:
             raise Refused(f"{option} applies to --method local and blockwise only (--method grouped "
                           "has block sizes of its own, on a first pass of voldenoise's defaults)")
-    if args.mask is not None:
-        raise Refused("--mask applies to --method local and blockwise only, for now")
-    if chunked:
-        raise Refused("--method grouped runs in memory only for now: give no --chunks, --workers or "
-                      "--scheduler, nor a Zarr input or output")
 
 
 def _check_maps(args: argparse.Namespace, chunked: bool) -> None:
@@ -153,8 +147,8 @@ def check_options(args: argparse.Namespace) -> None:
         raise Refused("--sigma-per-volume applies to --method blockwise or grouped without --sigma")
     if args.mask is not None and is_zarr(args.input):
         raise Refused("--mask applies to image files, not to Zarr input")
-    if chunked and args.method == "blockwise" and args.sigma is None:
-        raise Refused("--method blockwise needs --sigma chunk by chunk (the noise is estimated "
+    if chunked and args.method in ("blockwise", "grouped") and args.sigma is None:
+        raise Refused(f"--method {args.method} needs --sigma chunk by chunk (the noise is estimated "
                       "on whole volumes only)")
     _check_maps(args, chunked)
     if args.chunks is not None:
