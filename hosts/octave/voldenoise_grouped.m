@@ -13,7 +13,7 @@
 %   each block, then a DCT across the group), each coefficient is scaled by
 %   the Wiener gain P^2/(P^2 + SIGMA^2) of the pilot's coefficient P, and
 %   the group is transformed back. Each block returns to its place weighted
-%   by 1/(SIGMA^2 * sum of the squared gains) times a Kaiser window (beta 2);
+%   by 1/(SIGMA^2 * sum of the squared gains) times a Kaiser window (beta 4);
 %   every voxel is the weighted mean of what reaches it.
 %
 %   With RICIAN on, the magnitudes are first taken to a domain where their
@@ -30,16 +30,17 @@
 %             from 1e-100 to 1e100.
 %     RICIAN  switch, truncated toward zero; above 0 turns it on.
 %     PILOT   real double array of VOLUME's size, finite wherever VOLUME is;
-%             empty or left out: voldenoise (VOLUME, 5, 1, SIGMA, RICIAN),
+%             empty or left out: voldenoise (VOLUME, 5, 1, SIGMA, RICIAN)
+%             refined by this stage with STEP + 1 (at most B) and 3/4 of K,
 %             computed first.
 %     B       block size, truncated toward zero, 1 to 32; default 4. A
 %             volume shorter than B on an axis uses blocks of its extent.
 %     STEP    step of the reference blocks, truncated, 1 to B; default 2
 %             (at most B when B is given alone).
 %     R       search radius in block positions, truncated, 0 or more;
-%             default 3.
+%             default 5.
 %     K       group size, the reference included, truncated, 1 to 64;
-%             default 16. A window with fewer positions makes smaller groups.
+%             default 32. A window with fewer positions makes smaller groups.
 %   An empty B, STEP, R or K takes its default.
 %
 %   Returns OUT, the denoised volume, of the same size as VOLUME. The result
@@ -95,13 +96,14 @@
 %
 %   See also: voldenoise, voldenoise_local.
 
-%!shared V, P
+%!shared V, P, Q
 %! randn ('seed', 1);
 %! V = 50 + 5 * randn (12, 10, 8);
 %! P = voldenoise (V, 5, 1, 5, 0);
+%! Q = voldenoise_grouped (V, 5, 0, P, 4, 3, 5, 24);
 
-%!assert (voldenoise_grouped (V, 5, 0), voldenoise_grouped (V, 5, 0, P))  # the default pilot
-%!assert (voldenoise_grouped (V, 5, 0, [], [], [], [], []), voldenoise_grouped (V, 5, 0, P, 4, 2, 3, 16))
+%!assert (voldenoise_grouped (V, 5, 0), voldenoise_grouped (V, 5, 0, Q))  # the default pilot
+%!assert (voldenoise_grouped (V, 5, 0, [], [], [], [], []), voldenoise_grouped (V, 5, 0, Q, 4, 2, 5, 32))
 %!assert (size (voldenoise_grouped (V(:, :, 4), 5, 0)), [12 10])  # a 2-D array is one slice
 %!assert (size (voldenoise_grouped (zeros (3, 0, 2), 5, 0)), [3 0 2])
 %!assert (std (voldenoise_grouped (V, 5, 0)(:)) < std (V(:)) / 2)  # the filter lowers the noise

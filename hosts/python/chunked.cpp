@@ -100,6 +100,8 @@ py::dict check_call(const std::string &routine, const py::sequence &descriptions
       // The default pilot's pass, for a call that computes it region by region.
       const voxbox::voldenoise_params first = voxbox::detail::first_pass_params(c.params);
       p["first_pass"] = py::make_tuple(first.search_radius, first.block_radius);
+      const voxbox::voldenoise_grouped_params refine = voxbox::detail::pilot_pass_params(c.params);
+      p["pilot_pass"] = py::make_tuple(refine.step, refine.group_size);
     } else {
       throw py::value_error("no chunked form of " + routine);
     }

@@ -38,14 +38,17 @@ struct voldenoise_grouped_params {
   bool rician;                     // magnitude data
   std::int32_t block_size = 4;     // reference blocks of block_size^3 voxels, >= 1
   std::int32_t step = 2;           // reference block grid step, 1 .. block_size
-  std::int32_t search_radius = 3;  // (2r+1)^3 search window of block positions, >= 0
-  std::int32_t group_size = 16;    // K most similar blocks per group, the reference included, >= 1
-  double kaiser_beta = 2.0;        // aggregation window, 0 .. 700
+  std::int32_t search_radius = 5;  // (2r+1)^3 search window of block positions, >= 0
+  std::int32_t group_size = 32;    // K most similar blocks per group, the reference included, >= 1
+  double kaiser_beta = 4.0;        // aggregation window, 0 .. 700
 };
 
 // pilot: a first-pass estimate with the volume's extents, read only; null
-// for voldenoise's (search radius 5, block half-size 1, h = sigma, the same
-// Rician switch), computed first into one more volume of work memory. out:
+// for ours: voldenoise's (search radius 5, block half-size 1, h = sigma, the
+// same Rician switch), refined by this stage with a step one larger (at most
+// the block size) and three quarters of the group size, computed first into
+// two more volumes of work memory (the call then costs about 1.5 stages and
+// a voldenoise call). out:
 // nx x ny x nz, every voxel written; must overlap neither input. An empty
 // volume writes nothing; parameters out of range throw std::invalid_argument.
 // Work memory besides the output: with the Rician switch on, two volumes

@@ -1,5 +1,6 @@
 #include "voldenoise_grouped/first_pass.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "core/call_phase.h"
@@ -9,8 +10,10 @@ namespace voxbox::detail {
 
 namespace {
 
-// Of the two parts' time on a head at the defaults, roughly.
-constexpr double first_pass_share = 0.5;
+// Where each pass ends in the call's progress: their shares of the time on a
+// head at the defaults, roughly.
+constexpr double first_pass_end = 0.1;
+constexpr double pilot_pass_end = 0.35;
 
 }  // namespace
 
@@ -18,15 +21,28 @@ voldenoise_params first_pass_params(const voldenoise_grouped_params &params) {
   return {5, 1, params.sigma, params.rician};
 }
 
+voldenoise_grouped_params pilot_pass_params(const voldenoise_grouped_params &params) {
+  voldenoise_grouped_params p = params;
+  p.step = std::min(params.step + 1, params.block_size);
+  p.group_size = std::max(1, params.group_size * 3 / 4);
+  return p;
+}
+
 void grouped_with_first_pass(const volume_view &volume, const voldenoise_grouped_params &params,
                              double *out, const control *c) {
-  work_array pilot(static_cast<std::size_t>(volume.nx) * volume.ny * volume.nz);
+  const std::size_t n = static_cast<std::size_t>(volume.nx) * volume.ny * volume.nz;
+  work_array refined(n);
   {
-    const call_phase phase(c, 0.0, first_pass_share);
-    voldenoise(volume, first_pass_params(params), pilot.data(), phase.get());
+    work_array first(n);
+    {
+      const call_phase phase(c, 0.0, first_pass_end);
+      voldenoise(volume, first_pass_params(params), first.data(), phase.get());
+    }
+    const call_phase phase(c, first_pass_end, pilot_pass_end);
+    voldenoise_grouped(volume, first.data(), pilot_pass_params(params), refined.data(), phase.get());
   }
-  const call_phase phase(c, first_pass_share, 1.0);
-  voldenoise_grouped(volume, pilot.data(), params, out, phase.get());
+  const call_phase phase(c, pilot_pass_end, 1.0);
+  voldenoise_grouped(volume, refined.data(), params, out, phase.get());
 }
 
 }  // namespace voxbox::detail

@@ -55,9 +55,11 @@ CHUNKS = ["--chunks", "7,9,5"]
     pytest.param("series.nii", ["--search-radius", "2"], CHUNKS, marks=_PER_VOXEL),
     ("in.nii.gz", ["--sigma", "8", "--mask", "mask.nii"], CHUNKS),  # blockwise: its constant sigma
     ("series.nii", ["--sigma", "8", "--gaussian"], CHUNKS),
+    ("in.nii.gz", ["--method", "grouped", "--sigma", "8", "--mask", "mask.nii"], CHUNKS),
     pytest.param("in.nii.gz", [], ["--workers", "2", "--chunks", "9", "--threads", "2"],  # per worker
                  marks=[_PER_VOXEL, pytest.mark.slow]),
-], ids=["local", "local in a mask", "local series", "blockwise in a mask", "blockwise series", "workers"])
+], ids=["local", "local in a mask", "local series", "blockwise in a mask", "blockwise series", "grouped in a mask",
+        "workers"])
 @pytest.mark.parametrize("maps", [("noise.nii", "res.nii.gz"), ("noise.zarr", "res.zarr")], ids=["NIfTI", "Zarr"])
 def test_maps_chunk_by_chunk_hold_the_in_memory_runs_bits(folder, monkeypatch, source, options, how, maps):
     monkeypatch.chdir(folder)  # for the mask's name

@@ -17,7 +17,7 @@ def corners(n, b, step):
     return sorted(set(range(0, n - b, step)) | {n - b})
 
 
-def reference(noisy, pilot, sigma, b, step, r, k, beta=2.0):
+def reference(noisy, pilot, sigma, b, step, r, k, beta=4.0):
     """The grouped stage with the switch off, in plain NumPy: group, filter, aggregate."""
     shape = noisy.shape
     bs = [min(b, n) for n in shape]
@@ -69,11 +69,12 @@ def test_matches_a_plain_reference(b, step, r, k):
     np.testing.assert_allclose(out, reference(NOISY, PILOT, 8.0, b, step, r, k), rtol=1e-9)
 
 
-def test_defaults_are_voldenoises_pilot_and_the_estimated_sigma():
+def test_the_default_pilot_is_voldenoises_refined_and_sigma_estimated():
     noisy = 100 + 8 * _RNG.standard_normal((20, 18, 12))
     for rician in (False, True):
         sigma = voxbox.estimate_noise(noisy, rician)
-        pilot = voxbox.voldenoise(noisy, 5, 1, sigma, rician)
+        first = voxbox.voldenoise(noisy, 5, 1, sigma, rician)
+        pilot = voxbox.voldenoise_grouped(noisy, sigma, rician, pilot=first, step=3, group_size=24)
         expected = voxbox.voldenoise_grouped(noisy, sigma, rician, pilot=pilot)
         assert np.array_equal(bits(voxbox.voldenoise_grouped(noisy, rician=rician)), bits(expected))
 

@@ -27,7 +27,7 @@ def grouped_values(volume, sigma, rician, pilot, block_size, step, search_radius
 
 def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
                        pilot: Optional[ArrayLike] = None, block_size: ArrayLike = 4, step: ArrayLike = 2,
-                       search_radius: ArrayLike = 3, group_size: ArrayLike = 16,
+                       search_radius: ArrayLike = 5, group_size: ArrayLike = 32,
                        mask: Optional[ArrayLike] = None,
                        progress: Optional[Callable[[float], None]] = None,
                        threads: Optional[int] = None) -> np.ndarray:
@@ -72,15 +72,16 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     pilot : array_like, optional
         The first estimate, of the volume's shape and finite wherever the
         volume is. None, the default: ``voldenoise(volume, 5, 1, sigma,
-        rician)``, computed first.
+        rician)`` refined by this stage with a step one larger (at most
+        ``block_size``) and three quarters of the group size, computed first.
     block_size : scalar, default 4
         b, truncated toward zero, 1 to 32; a volume shorter than b on an axis
         uses blocks of its extent there.
     step : scalar, default 2
         The reference blocks' step, truncated, 1 to ``block_size``.
-    search_radius : scalar, default 3
+    search_radius : scalar, default 5
         In block positions, truncated, 0 or more.
-    group_size : scalar, default 16
+    group_size : scalar, default 32
         K, the blocks of a group with the reference, truncated, 1 to 64; a
         window with fewer positions makes smaller groups.
     mask : array_like, optional

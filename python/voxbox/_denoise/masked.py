@@ -15,11 +15,12 @@ import numpy as np
 from .. import _core
 from .._arguments import describe, given, octave_extents
 from .._errors import memory_refused, table_error
-from .regions import (bounding_box, check_mask, first_pass_halo, first_pass_parameters, halo_of,
-                      keep_inside, largest_value, occupied, region_of, region_parameters)
+from .regions import (bounding_box, check_mask, first_pass_halo, first_pass_parameters, halo_of, keep_inside,
+                      largest_value, occupied, pilot_pass, region_of, region_parameters)
 
-# The default pilot's share of a voldenoise_grouped call's progress, as in the in-memory call.
-_FIRST_PASS_SHARE = 0.5
+# Where the default pilot's two passes end in a voldenoise_grouped call's progress, as in the
+# in-memory call.
+_FIRST_PASS_END, _PILOT_PASS_END = 0.1, 0.35
 
 
 def denoise_masked(routine: str, values: Sequence, mask,
@@ -66,14 +67,20 @@ def _fill(routine, p, x, inside, out, noise, box, progress, threads) -> None:
 
 def _fill_grouped(p, x, pilot, inside, out, box, progress, threads) -> None:
     """out gets voldenoise_grouped's results on the mask's voxels; pilot None: the default,
-    voldenoise's, computed on the grouped call's region only."""
-    bounds = region_of(box, x.shape, halo_of("voldenoise_grouped", p))
+    voldenoise's refined by the pilot pass, each computed on the region the next one reads."""
+    margin = halo_of("voldenoise_grouped", p)  # the pilot pass's too: the same block and radius
+    bounds = region_of(box, x.shape, margin)
     if pilot is None:
-        first = region_of(bounds, x.shape, first_pass_halo(p))
+        refined = region_of(bounds, x.shape, margin)
+        first = region_of(refined, x.shape, first_pass_halo(p))
         pilot = _core.voldenoise_region(
-            _part(x, first), *_placing(first, x.shape, bounds), *first_pass_parameters(p),
-            _phase(progress, 0.0, _FIRST_PASS_SHARE), threads=threads)
-        progress = _phase(progress, _FIRST_PASS_SHARE, 1.0)
+            _part(x, first), *_placing(first, x.shape, refined), *first_pass_parameters(p),
+            _phase(progress, 0.0, _FIRST_PASS_END), threads=threads)
+        pilot = _core.voldenoise_grouped_region(
+            _part(x, refined), pilot, *_placing(refined, x.shape, bounds),
+            *region_parameters("voldenoise_grouped", pilot_pass(p)),
+            _phase(progress, _FIRST_PASS_END, _PILOT_PASS_END), threads=threads)
+        progress = _phase(progress, _PILOT_PASS_END, 1.0)
     else:
         pilot = _part(pilot, bounds)
     result = _core.voldenoise_grouped_region(

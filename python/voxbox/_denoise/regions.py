@@ -88,6 +88,12 @@ def region_parameters(routine: str, p: dict, maximum=None) -> tuple:
     return p["search_radius"], p["block_radius"], p["rician"], maximum
 
 
+def pilot_pass(p: dict) -> dict:
+    """voldenoise_grouped's checked parameters for the pass that refines its default pilot."""
+    step, group_size = p["pilot_pass"]
+    return {**p, "step": step, "group_size": group_size}
+
+
 def first_pass_parameters(p: dict) -> tuple:
     """voldenoise's region call parameters for voldenoise_grouped's default pilot."""
     v, f = p["first_pass"]

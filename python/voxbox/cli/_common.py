@@ -27,7 +27,8 @@ MOST_CHUNKS = 50_000
 ROUTINES = {"local": "voldenoise_local", "blockwise": "voldenoise", "grouped": "voldenoise_grouped"}
 WITH_SIGMA = ("blockwise", "grouped")
 # voldenoise_grouped's first pass when it is given none, as the sidecar names it.
-GROUPED_PILOT = "voldenoise(volume, 5, 1, sigma, rician)"
+GROUPED_PILOT = ("voldenoise(volume, 5, 1, sigma, rician), refined by voldenoise_grouped with step + 1 and "
+                 "3/4 of group_size")
 
 
 # Characters that break a line (as str.splitlines sees it) or act on a terminal: a refusal

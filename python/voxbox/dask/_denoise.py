@@ -17,7 +17,7 @@ from .. import _core
 from .._arguments import keyword_switch, missing, octave_extents
 from .._denoise.grouped import grouped_values
 from .._denoise.regions import (bounding_box, check_mask, halo_of, keep_inside, largest_value, occupied,
-                                region_of, region_parameters)
+                                pilot_pass, region_of, region_parameters)
 from . import _plan
 from ._lazy import as_float64, check
 
@@ -317,8 +317,8 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, m
     return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)
 
 
-def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_size=4, step=2, search_radius=3,
-                       group_size=16, mask=None, threads: Optional[int] = None) -> da.Array:
+def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_size=4, step=2, search_radius=5,
+                       group_size=32, mask=None, threads: Optional[int] = None) -> da.Array:
     """:func:`voxbox.voldenoise_grouped` on a dask array: the same arguments, checks and bits,
     but ``sigma`` is required (estimating it would read the whole volume: estimate it first,
     e.g. with :func:`voxbox.estimate_noise` on a part in memory).
@@ -327,7 +327,8 @@ def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_si
     does. ``pilot`` (NumPy or dask, of the volume's shape) is served in the
     volume's chunks; None, the default, is :func:`voldenoise`'s (search
     radius 5, block half-size 1, the same sigma and ``rician``) on this
-    volume, computed by that function's chunks first. Each chunk is filtered
+    volume refined by this function's pilot pass (as in memory), each
+    computed by its own chunks first. Each chunk is filtered
     by the library's region call, which runs the groups that reach the chunk
     in the whole call's slabs and order, so every voxel has the in-memory
     call's bits, for any chunking and any number of workers; ``mask`` as for
@@ -358,6 +359,8 @@ def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_si
             v, f = p["first_pass"]
             first = _denoised("voldenoise", x, {"search_radius": v, "block_radius": f, "sigma": p["sigma"],
                                                 "rician": p["rician"], "threads": p["threads"]}, None)
+            first = _denoised("voldenoise_grouped", x, pilot_pass(p), None,
+                              companion=lambda y: first.rechunk(y.chunks))
         else:
             first = as_float64(da.asarray(pilot)).reshape(x.shape)
         return first.rechunk(x.chunks)
