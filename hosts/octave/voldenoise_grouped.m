@@ -60,7 +60,7 @@
 %   reference rows; the result does not depend on the thread count. Memory:
 %   besides the input and the output, the default pilot (one volume), with
 %   RICIAN two volumes of transformed data and pilot, the slabs' sums and
-%   weights (at most four volumes), and per thread 2*K*B^3 doubles.
+%   weights (at most four volumes), and per thread 3*K*B^3 doubles.
 %
 %   Ctrl-C stops a call in GNU Octave within a fraction of a second: it ends
 %   with the error voldenoise_grouped:interrupted and returns nothing.

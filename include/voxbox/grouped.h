@@ -55,7 +55,7 @@ struct voldenoise_grouped_params {
 // (the transformed data and pilot); for the aggregation, the windows of
 // numerators and denominators of the slabs of reference rows, at most four
 // volumes (two for a volume of fewer than 2 (b + 2r) slices, b the block
-// extent on z, r the search radius); and per thread 2 K b^3 doubles for
+// extent on z, r the search radius); and per thread 3 K b^3 doubles for
 // the group's stacks (b^3 the block's voxels), 2 (2r + 1)^3 for its
 // window's candidates, and the DCTs across the groups, up to K^3 / 3 (K at
 // most the positions of a window). std::bad_alloc when it cannot be had.

@@ -7,7 +7,8 @@ namespace voxbox::detail {
 
 group_scratch::group_scratch(const grouped_geometry &g)
     : block(g.bx, g.by, g.bz),
-      line(static_cast<std::size_t>(std::max({g.bx, g.by, g.bz, g.group_size}))),
+      // The transform across the group takes the whole stack's lines at once.
+      line(static_cast<std::size_t>(g.group_size) * g.block_elements()),
       group_matrices(static_cast<std::size_t>(g.group_size)) {
   const std::size_t stack = static_cast<std::size_t>(g.group_size) * g.block_elements();
   noisy.resize(stack);

@@ -20,7 +20,7 @@ struct group_scratch {
   explicit group_scratch(const grouped_geometry &g);
   const std::vector<double> &group_matrix(std::int32_t k);
   block_dct block;
-  std::vector<double> noisy, pilot, line;
+  std::vector<double> noisy, pilot, line, row;
   std::vector<group_member> members;
   std::vector<std::vector<double>> group_matrices;  // [k - 1]: the DCT of length k, once met
 };

@@ -18,9 +18,9 @@ struct group_member {
 // group_size - 1 blocks of its window (corners within radius on every axis,
 // clipped to the volume) closest to it in `pilot` (the region's), by
 // distance, ties by corner (the region's order is the volume's); fewer when
-// the window has fewer.
+// the window has fewer. row: scratch for a row of the window's distances.
 void match_group(const double *pilot, const grouped_geometry &g, std::int32_t x, std::int32_t y,
-                 std::int32_t z, std::vector<group_member> &members);
+                 std::int32_t z, std::vector<group_member> &members, std::vector<double> &row);
 
 }  // namespace voxbox::detail
 

@@ -68,37 +68,63 @@ std::vector<double> kaiser_window(std::int32_t n, double beta) {
   return w;
 }
 
-void transform_lines(const double *matrix, const axis_lines &a, bool inverse, double *data, double *line) {
-  const std::int32_t n = a.n;
-  for (std::int32_t o = 0; o < a.outer; ++o)
-    for (std::int32_t q = 0; q < a.inner; ++q) {
-      double *start = data + o * a.outer_stride + q;
-      for (std::int32_t i = 0; i < n; ++i) line[i] = start[i * a.stride];
-      for (std::int32_t k = 0; k < n; ++k) {
-        // Row k of the matrix (forward) or its column k (inverse).
-        const double *m = inverse ? matrix + k : matrix + static_cast<std::ptrdiff_t>(k) * n;
-        const std::ptrdiff_t step = inverse ? n : 1;
-        double s = m[0] * line[0];
-        for (std::int32_t i = 1; i < n; ++i) s += m[i * step] * line[i];
-        start[k * a.stride] = s;
+namespace {
+
+// Lines taken side by side, eight at a time: their sums stay in registers.
+constexpr std::int32_t lane_count = 8;
+
+}  // namespace
+
+void transform_lines(const double *matrix, const axis_lines &a, bool inverse, double *data, double *lines) {
+  const std::int32_t n = a.n, inner = a.inner;
+  // Row k of the matrix (forward) or its column k (inverse): element i at
+  // coefficient(k)[i * step].
+  const std::ptrdiff_t step = inverse ? n : 1;
+  auto coefficient = [&](std::int32_t k) { return inverse ? matrix + k : matrix + std::ptrdiff_t(k) * n; };
+  for (std::int32_t o = 0; o < a.outer; ++o) {
+    double *start = data + o * a.outer_stride;
+    // The inner lines side by side: element i of line q at lines[i * inner + q].
+    for (std::int32_t i = 0; i < n; ++i)
+      for (std::int32_t q = 0; q < inner; ++q) lines[i * inner + q] = start[i * a.stride + q];
+    for (std::int32_t k = 0; k < n; ++k) {
+      // Every line's sum in index order from the first product; the lines
+      // are independent of one another.
+      const double *m = coefficient(k);
+      double *out = start + k * a.stride;
+      std::int32_t q = 0;
+      for (; q + lane_count <= inner; q += lane_count) {
+        double sum[lane_count];
+        for (std::int32_t l = 0; l < lane_count; ++l) sum[l] = m[0] * lines[q + l];
+        for (std::int32_t i = 1; i < n; ++i) {
+          const double c = m[i * step];
+          const double *in = lines + std::ptrdiff_t(i) * inner + q;
+          for (std::int32_t l = 0; l < lane_count; ++l) sum[l] += c * in[l];
+        }
+        for (std::int32_t l = 0; l < lane_count; ++l) out[q + l] = sum[l];
+      }
+      for (; q < inner; ++q) {
+        double sum = m[0] * lines[q];
+        for (std::int32_t i = 1; i < n; ++i) sum += m[i * step] * lines[std::ptrdiff_t(i) * inner + q];
+        out[q] = sum;
       }
     }
+  }
 }
 
 block_dct::block_dct(std::int32_t bx_, std::int32_t by_, std::int32_t bz_)
     : bx(bx_), by(by_), bz(bz_), mx(dct_matrix(bx_)), my(dct_matrix(by_)), mz(dct_matrix(bz_)) {}
 
-void block_dct::apply(double *block, bool inverse, double *line) const {
+void block_dct::apply(double *block, bool inverse, double *lines) const {
   const std::ptrdiff_t sy = bx, sz = std::ptrdiff_t(bx) * by;
   const axis_lines ax{bx, 1, by * bz, 1, bx}, ay{by, sy, bz, bx, sz}, az{bz, sz, 1, int32_t(sz), 0};
   if (!inverse) {
-    transform_lines(mx.data(), ax, false, block, line);
-    transform_lines(my.data(), ay, false, block, line);
-    transform_lines(mz.data(), az, false, block, line);
+    transform_lines(mx.data(), ax, false, block, lines);
+    transform_lines(my.data(), ay, false, block, lines);
+    transform_lines(mz.data(), az, false, block, lines);
   } else {
-    transform_lines(mz.data(), az, true, block, line);
-    transform_lines(my.data(), ay, true, block, line);
-    transform_lines(mx.data(), ax, true, block, line);
+    transform_lines(mz.data(), az, true, block, lines);
+    transform_lines(my.data(), ay, true, block, lines);
+    transform_lines(mx.data(), ax, true, block, lines);
   }
 }
 

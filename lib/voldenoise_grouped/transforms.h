@@ -23,8 +23,9 @@ std::vector<double> kaiser_window(std::int32_t n, double beta);
 // The lines of `data` along one axis: `lines` lines of n elements, element i
 // of line l at l_offset(l) + i * stride, where lines are numbered over
 // (outer, inner) as l = o * inner + q with offset o * outer_stride + q. Each
-// line is replaced by matrix * line (forward) or matrix^T * line (inverse);
-// `line` is n doubles of scratch.
+// line is replaced by matrix * line (forward) or matrix^T * line (inverse),
+// each element's sum in index order from the first product; `lines` is
+// n * inner doubles of scratch.
 struct axis_lines {
   std::int32_t n;
   std::ptrdiff_t stride;
@@ -39,7 +40,7 @@ struct block_dct {
   std::int32_t bx, by, bz;
   std::vector<double> mx, my, mz;
   block_dct(std::int32_t bx, std::int32_t by, std::int32_t bz);
-  void apply(double *block, bool inverse, double *line) const;
+  void apply(double *block, bool inverse, double *lines) const;  // lines: bx * by * bz doubles
 };
 
 }  // namespace voxbox::detail

@@ -114,7 +114,7 @@ void grouped_serve(const volume_region &region, const volume_box &box, const dou
       const std::int32_t z = g.cz.at[static_cast<std::size_t>(row - g.cz.first)];
       for (std::int32_t y : g.cy.at)
         for (std::int32_t x : g.cx.at) {
-          match_group(guide, g, x, y, z, local.members);
+          match_group(guide, g, x, y, z, local.members, local.row);
           filter_group(g, noisy, guide, local, w);
         }
       control.advance(1);

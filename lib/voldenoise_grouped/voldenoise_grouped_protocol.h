@@ -21,7 +21,7 @@ voldenoise_grouped_call check_voldenoise_grouped(const arg *inputs, int input_co
                                                  volume_reach reach = volume_reach::one_call);
 
 // The largest block size and group size a call may ask for: they bound each
-// thread's group stacks (2 K b^3 doubles, 32 MiB at the largest).
+// thread's group stacks (3 K b^3 doubles, 48 MiB at the largest).
 inline constexpr int grouped_most_block = 32;
 inline constexpr int grouped_most_group = 64;
 

@@ -31,7 +31,7 @@ TEST(GroupedTransforms, DctMatrixIsTheOrthonormalDct) {
 
 TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
   const block_dct dct(4, 3, 2);
-  std::vector<double> block(24), line(4);
+  std::vector<double> block(24), line(24);
   double energy = 0;
   for (int i = 0; i < 24; ++i) energy += (block[i] = std::sin(0.7 * i) + 0.1 * i) * block[i];
   const std::vector<double> original = block;

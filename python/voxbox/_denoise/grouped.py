@@ -139,7 +139,7 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     result: the default pilot (one volume), with ``rician`` two volumes of
     transformed data and pilot, the slabs' sums and weights (at most four
     volumes; groups are filtered slab by slab), and per thread
-    2 K b^3 doubles for the group.
+    3 K b^3 doubles for the group.
 
     A nan or inf voxel spoils the groups it belongs to, and so the voxels up
     to about 2 (search_radius + block_size) away: replace such voxels first.
