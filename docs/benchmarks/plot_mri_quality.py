@@ -5,7 +5,7 @@ import matplotlib.pyplot as plt
 
 from voxbox_sphinx.quality_report import read_report
 
-RUN = "mri_quality_2026-12-18.txt"  # written by bench/mri/quality_bench.py --table
+RUN = "mri_quality_2026-12-20.txt"  # written by bench/mri/quality_bench.py --table
 FLOOR = 0.01  # the report's resolution: a time printed as 0.00 is drawn here, on the log scale
 
 

@@ -2,12 +2,13 @@
 The methods side by side, with the benchmark's peers
 ====================================================
 
-Both denoisers, and ``voldenoise`` with the Rician switch off, on the crop of the real head that the
+Our denoisers, ``voldenoise`` with the Rician switch off and the second stage ``voldenoise_grouped``
+among them, on the crop of the real head that the
 MRI benchmark uses (181 × 24 × 12 voxels, a bar through the middle of the head from the air on one
 side to the air on the other), at the benchmark's noise levels and seeds. Ours are computed here,
 when the site is built, with the benchmark's own data recipe (``bench/mri/mri_data.py``); the peers'
 numbers (BM4D, ITK's patch-based denoiser, scikit-image's non-local means, a Gaussian filter) are
-read from the benchmark's recorded run, ``docs/benchmarks/mri_quality_2026-12-18.txt``
+read from the benchmark's recorded run, ``docs/benchmarks/mri_quality_2026-12-20.txt``
 (:doc:`../benchmarks` says how each was run). The denoisers give the same bits on every machine, so
 our numbers here match the recorded ones.
 """
@@ -25,16 +26,17 @@ sys.path[:0] = ["../../bench/mri", "../_ext"]
 import mri_data  # noqa: E402
 from voxbox_sphinx.quality_report import read_report  # noqa: E402
 
-report = read_report("../benchmarks/mri_quality_2026-12-18.txt")
+report = read_report("../benchmarks/mri_quality_2026-12-20.txt")
 head = mri_data.load_head()
 peak = head.max()
 inside = mri_data.central_crop(mri_data.head_mask(head), (181, 24, 12))
 clean = mri_data.central_crop(head, (181, 24, 12))
 
-ours = {  # the report's names of our three runs (search radius 5, 3 x 3 x 3 blocks)
+ours = {  # the report's names of our runs (search radius 5, 3 x 3 x 3 blocks; the stage at its defaults)
     "voldenoise, h = sigma, Rician on": lambda m, s: voxbox.voldenoise(m, 5, 1, s, rician=True),
     "voldenoise, h = sigma, Rician off": lambda m, s: voxbox.voldenoise(m, 5, 1, s, rician=False),
     "voldenoise_local, Rician on": lambda m, s: voxbox.voldenoise_local(m, 5, 1, rician=True),
+    "voldenoise_grouped, Rician on": lambda m, s: voxbox.voldenoise_grouped(m, s, rician=True),
 }
 recorded = report.results("PSNR")
 levels = [level for level, _ in recorded["noisy input"]]
@@ -59,7 +61,7 @@ for level in levels:
 # denoisers take the air back towards black.
 
 shown = dict(cmap="gray", vmin=0, vmax=np.percentile(clean[inside], 99.5))
-fig, axes = plt.subplots(4, 1, figsize=(9, 4.6), layout="constrained")
+fig, axes = plt.subplots(len(ours) + 1, 1, figsize=(9, 5.8), layout="constrained")
 for axis, name in zip(axes, ["noisy input", *ours]):
     axis.imshow(at_five[name][:, :, 6].T, **shown)
     axis.set_title(name, fontsize=9)
@@ -68,8 +70,9 @@ plt.show()
 
 # %%
 # PSNR inside the head at every level: ours as computed above (solid), the peers as recorded
-# (dashed), with each method's CPU time at 5 % in the legend. BM4D is 1.5 to 1.8 dB better than our
-# best and takes some 50 times the CPU time; the others stay below ours.
+# (dashed), with each method's CPU time at 5 % in the legend. BM4D is 1.5 to 1.8 dB better than
+# ``voldenoise`` and takes some 70 times its CPU time; ``voldenoise_grouped`` is 0.12 to 0.38 dB better
+# than BM4D for an eighth of BM4D's CPU time; the others stay below ours.
 
 cpu = {name: dict(points).get(5) for name, points in report.results("cpu s").items()}
 fig, axis = plt.subplots(figsize=(9, 6.4), layout="constrained")

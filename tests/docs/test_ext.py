@@ -51,14 +51,14 @@ def test_wrapped_keeps_every_word_of_a_help_text():
 
 
 def test_report_read_as_recorded():
-    report = read_report(DOCS / "benchmarks" / "mri_quality_2026-12-18.txt")
-    assert (report.extent, report.date) == ("181x24x12", "2026-12-18")
+    report = read_report(DOCS / "benchmarks" / "mri_quality_2026-12-20.txt")
+    assert (report.extent, report.date) == ("181x24x12", "2026-12-20")
     assert report.header[:3] == ["noise", "method", "PSNR"]
     psnr = report.results("PSNR")
     assert psnr["voldenoise, h = sigma, Rician on"][0] == (1.0, 43.25)
     assert [level for level, _ in psnr["noisy input"]] == [1, 3, 5, 7, 9]
     itk = "ITK patch-based, Rician, sqrt(.^2 - s^2)"
-    assert [level for level, _ in psnr[itk]] == [3, 5, 7, 9]  # nan at 1 %: left out
+    assert [level for level, _ in psnr[itk]] == [3, 5, 7, 9]  # failed at 1 %: left out
     assert "noisy input" not in report.results("cpu s")  # it has no time
     assert report.notes.startswith("load average")
 
