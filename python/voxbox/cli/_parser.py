@@ -54,8 +54,7 @@ def build_parser() -> argparse.ArgumentParser:
                         "--sigma or the estimated noise (the default with --sigma); grouped: "
                         "voldenoise_grouped, which refines voldenoise's result by filtering groups "
                         "of similar blocks together, sigma as for blockwise: the best quality, for "
-                        "about 2 to 3 times voldenoise's time (it runs voldenoise first); in memory "
-                        "and without --mask for now")
+                        "some 15 to 50 times voldenoise's time (it runs voldenoise first)")
     d.add_argument("--sigma", type=float, metavar="S",
                    help="noise standard deviation in the file's (scaled) units; implies --method "
                         "blockwise (refused with --method local). Without it, --method blockwise "
