@@ -11,6 +11,7 @@ set(VOXBOX_CORE_SOURCES
   lib/core/build_info.cpp
   lib/core/call_control.cpp
   lib/core/call_phase.cpp
+  lib/core/code_pin.cpp
   lib/core/cpu_count.cpp
   lib/core/pool.cpp
   lib/core/team_size.cpp

@@ -1,5 +1,7 @@
 #include "core/pool.h"
 
+#include "core/code_pin.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -98,6 +100,7 @@ pool &the_pool() {
 // Starts threads until the pool has `count`, as far as the system allows
 // now (a later call tries again).
 void grow(pool &p, unsigned count) {
+  if (p.started == 0 && count > 0) pin_code();  // the threads outlive any unloading of this code
   while (p.started < count) {
     try {
       std::thread(serve, &p).detach();
