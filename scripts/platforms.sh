@@ -177,12 +177,12 @@ names=(patchgather patchscatter patchtally windowsum eigpairfield_vx eigpairfiel
        eigpairfield_value voldenoise_gaussian voldenoise_rician voldenoise_local_gaussian voldenoise_local_rician
        voldenoise_grouped_gaussian voldenoise_grouped_rician)
 echo
-printf '%-26s' output
+printf '%-28s' output
 for target in "${compared[@]}"; do printf ' %-19s' "$target"; done
 echo
 differences=0
 for name in "${names[@]}"; do
-  printf '%-26s' "$name"
+  printf '%-28s' "$name"
   want=${digests[$reference,$name]:-}
   for target in "${compared[@]}"; do
     got=${digests[$target,$name]:-}
