@@ -22,13 +22,13 @@ class Report:
 
     def results(self, column):
         """{method: [(noise level, value), ...]} of one numeric column, in the report's order; a
-        method without a number at a level (the noisy input has no time; nan where a peer
-        failed) is left out there."""
+        method without a number at a level (the noisy input has no time; nan, or a row that says
+        "failed: ..." where a peer gave up) is left out there."""
         index = self.header.index(column)
         found = {}
         for level, method, *cells in self.rows:
-            text = cells[index - 2]
-            if text and text != "nan":
+            text = cells[index - 2] if index - 2 < len(cells) else ""
+            if text and text != "nan" and not cells[0].startswith("failed"):
                 found.setdefault(method, []).append((level, float(text)))
         return found
 
