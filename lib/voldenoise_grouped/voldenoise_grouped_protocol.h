@@ -5,6 +5,7 @@
 #define VOXBOX_VOLDENOISE_GROUPED_VOLDENOISE_GROUPED_PROTOCOL_H
 
 #include "lib/denoise_common/denoise_protocol.h"
+#include "lib/voldenoise_grouped/first_pass.h"
 #include "voxbox/grouped.h"
 
 namespace voxbox {
@@ -48,7 +49,9 @@ inline double grouped_work(const voldenoise_grouped_call &c) {
   const double window = 2.0 * p.search_radius + 1, block = double(p.block_size) * p.block_size * p.block_size;
   const double per_voxel = window * window * window * block / (double(p.step) * p.step * p.step);
   const double voxels = double(c.volume.nx) * double(c.volume.ny) * double(c.volume.nz);
-  return voxels * per_voxel + (c.pilot ? 0.0 : denoise_work(c.volume, 5, 1));
+  if (c.pilot) return voxels * per_voxel;
+  const voldenoise_params first = detail::first_pass_params(p);
+  return voxels * per_voxel + denoise_work(c.volume, first.search_radius, first.block_radius);
 }
 
 template <class Host>
