@@ -10,10 +10,11 @@ CALLS = [
     ("voldenoise", lambda v, **k: voxbox.voldenoise(v, 3, k.pop("f"), 8.0, k.pop("rician"), **k)),
     ("voldenoise_local", lambda v, **k: voxbox.voldenoise_local(v, 3, k.pop("f"), k.pop("rician"), **k)),
     # Its default pilot, computed on the mask's box and the margin only; and a given one.
-    ("voldenoise_grouped", lambda v, **k: voxbox.voldenoise_grouped(v, 8.0, k.pop("rician"),
-                                                                    block_size=2 * k.pop("f") + 1, **k)),
+    ("voldenoise_grouped", lambda v, **k: voxbox.voldenoise_grouped(
+        v, 8.0, k.pop("rician"), block_size=2 * k.pop("f") + 1, search_radius=2, group_size=8, **k)),
     ("voldenoise_grouped pilot", lambda v, **k: voxbox.voldenoise_grouped(
-        v, 8.0, k.pop("rician"), pilot=np.round(v, -1), block_size=2 * k.pop("f") + 1, step=1, **k)),
+        v, 8.0, k.pop("rician"), pilot=np.round(v, -1), block_size=2 * k.pop("f") + 1, step=1, search_radius=2,
+        group_size=8, **k)),
 ]
 
 
