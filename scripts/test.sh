@@ -143,7 +143,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 asan_built=0
 # shellcheck disable=SC2046
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVOXBOX_SANITIZE=address,undefined $(python_cmake); then
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXBOX_SANITIZE=address,undefined $(python_cmake); then
   asan_built=1
   ctest_stage build-asan -j2 -L unit
 else
@@ -153,7 +153,7 @@ fi
 stage "ThreadSanitizer (threaded tests)"
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXBOX_SANITIZE=thread -DVOXBOX_OPENMP=OFF; then
-  (cd build-tsan && ctest --output-on-failure -L threads 2>&1) | tee build-tsan/ctest.log
+  (cd build-tsan && ctest --output-on-failure -j2 -L threads 2>&1) | tee build-tsan/ctest.log
   status=${PIPESTATUS[0]}
   if grep -q 'No tests were found' build-tsan/ctest.log; then
     echo "no threaded tests in this tree"
