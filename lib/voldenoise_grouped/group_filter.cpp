@@ -38,7 +38,7 @@ void transform_stack(group_scratch &s, const std::vector<double> &across, std::i
                      bool inverse, double *stack) {
   const axis_lines lines{k, b, 1, b, 0};
   if (inverse) transform_lines(across.data(), lines, true, stack, s.line.data());
-  for (std::int32_t j = 0; j < k; ++j) s.block.apply(stack + std::ptrdiff_t(j) * b, inverse, s.line.data());
+  s.block.apply(stack, k, inverse, s.line.data());
   if (!inverse) transform_lines(across.data(), lines, false, stack, s.line.data());
 }
 

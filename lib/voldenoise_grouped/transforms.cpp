@@ -73,40 +73,59 @@ namespace {
 // Lines taken side by side, eight at a time: their sums stay in registers.
 constexpr std::int32_t lane_count = 8;
 
+// Where line l = o * inner + q starts, walked line by line.
+struct line_cursor {
+  const axis_lines &a;
+  std::int32_t o = 0, q = 0;
+  std::ptrdiff_t offset() const { return o * a.outer_stride + q; }
+  void next() {
+    if (++q == a.inner) q = 0, ++o;
+  }
+};
+
+// Output k of `count` lines from `first` on, their elements side by side in
+// `lines` (element i of line l at lines[i * total + l]): each sum in index
+// order from the first product.
+template <std::int32_t count>
+void transform_lane(const double *m, std::ptrdiff_t step, std::int32_t n, const double *lines,
+                    std::int64_t total, std::int64_t first, double *sum) {
+  for (std::int32_t l = 0; l < count; ++l) sum[l] = m[0] * lines[first + l];
+  for (std::int32_t i = 1; i < n; ++i) {
+    const double c = m[i * step];
+    const double *in = lines + i * total + first;
+    for (std::int32_t l = 0; l < count; ++l) sum[l] += c * in[l];
+  }
+}
+
 }  // namespace
 
 void transform_lines(const double *matrix, const axis_lines &a, bool inverse, double *data, double *lines) {
-  const std::int32_t n = a.n, inner = a.inner;
+  const std::int32_t n = a.n;
+  const std::int64_t total = std::int64_t(a.outer) * a.inner;
   // Row k of the matrix (forward) or its column k (inverse): element i at
   // coefficient(k)[i * step].
   const std::ptrdiff_t step = inverse ? n : 1;
   auto coefficient = [&](std::int32_t k) { return inverse ? matrix + k : matrix + std::ptrdiff_t(k) * n; };
-  for (std::int32_t o = 0; o < a.outer; ++o) {
-    double *start = data + o * a.outer_stride;
-    // The inner lines side by side: element i of line q at lines[i * inner + q].
-    for (std::int32_t i = 0; i < n; ++i)
-      for (std::int32_t q = 0; q < inner; ++q) lines[i * inner + q] = start[i * a.stride + q];
-    for (std::int32_t k = 0; k < n; ++k) {
-      // Every line's sum in index order from the first product; the lines
-      // are independent of one another.
-      const double *m = coefficient(k);
-      double *out = start + k * a.stride;
-      std::int32_t q = 0;
-      for (; q + lane_count <= inner; q += lane_count) {
-        double sum[lane_count];
-        for (std::int32_t l = 0; l < lane_count; ++l) sum[l] = m[0] * lines[q + l];
-        for (std::int32_t i = 1; i < n; ++i) {
-          const double c = m[i * step];
-          const double *in = lines + std::ptrdiff_t(i) * inner + q;
-          for (std::int32_t l = 0; l < lane_count; ++l) sum[l] += c * in[l];
-        }
-        for (std::int32_t l = 0; l < lane_count; ++l) out[q + l] = sum[l];
-      }
-      for (; q < inner; ++q) {
-        double sum = m[0] * lines[q];
-        for (std::int32_t i = 1; i < n; ++i) sum += m[i * step] * lines[std::ptrdiff_t(i) * inner + q];
-        out[q] = sum;
-      }
+  // Every line side by side, whatever its place: element i of line l at
+  // lines[i * total + l].
+  line_cursor in{a};
+  for (std::int64_t l = 0; l < total; ++l, in.next()) {
+    const double *start = data + in.offset();
+    for (std::int32_t i = 0; i < n; ++i) lines[i * total + l] = start[i * a.stride];
+  }
+  for (std::int32_t k = 0; k < n; ++k) {
+    const double *m = coefficient(k);
+    double *out = data + k * a.stride;
+    line_cursor at{a};
+    std::int64_t l = 0;
+    double sum[lane_count];
+    for (; l + lane_count <= total; l += lane_count) {
+      transform_lane<lane_count>(m, step, n, lines, total, l, sum);
+      for (std::int32_t j = 0; j < lane_count; ++j, at.next()) out[at.offset()] = sum[j];
+    }
+    for (; l < total; ++l, at.next()) {
+      transform_lane<1>(m, step, n, lines, total, l, sum);
+      out[at.offset()] = sum[0];
     }
   }
 }
@@ -114,17 +133,21 @@ void transform_lines(const double *matrix, const axis_lines &a, bool inverse, do
 block_dct::block_dct(std::int32_t bx_, std::int32_t by_, std::int32_t bz_)
     : bx(bx_), by(by_), bz(bz_), mx(dct_matrix(bx_)), my(dct_matrix(by_)), mz(dct_matrix(bz_)) {}
 
-void block_dct::apply(double *block, bool inverse, double *lines) const {
+void block_dct::apply(double *blocks, std::int32_t count, bool inverse, double *lines) const {
+  // The blocks follow one another, so a plane of one block and the next are
+  // as far apart as two planes of a block: every axis's lines of the whole
+  // stack are one set.
   const std::ptrdiff_t sy = bx, sz = std::ptrdiff_t(bx) * by;
-  const axis_lines ax{bx, 1, by * bz, 1, bx}, ay{by, sy, bz, bx, sz}, az{bz, sz, 1, int32_t(sz), 0};
+  const axis_lines ax{bx, 1, by * bz * count, 1, bx}, ay{by, sy, bz * count, bx, sz},
+      az{bz, sz, count, int32_t(sz), sz * bz};
   if (!inverse) {
-    transform_lines(mx.data(), ax, false, block, lines);
-    transform_lines(my.data(), ay, false, block, lines);
-    transform_lines(mz.data(), az, false, block, lines);
+    transform_lines(mx.data(), ax, false, blocks, lines);
+    transform_lines(my.data(), ay, false, blocks, lines);
+    transform_lines(mz.data(), az, false, blocks, lines);
   } else {
-    transform_lines(mz.data(), az, true, block, lines);
-    transform_lines(my.data(), ay, true, block, lines);
-    transform_lines(mx.data(), ax, true, block, lines);
+    transform_lines(mz.data(), az, true, blocks, lines);
+    transform_lines(my.data(), ay, true, blocks, lines);
+    transform_lines(mx.data(), ax, true, blocks, lines);
   }
 }
 

@@ -25,7 +25,7 @@ std::vector<double> kaiser_window(std::int32_t n, double beta);
 // (outer, inner) as l = o * inner + q with offset o * outer_stride + q. Each
 // line is replaced by matrix * line (forward) or matrix^T * line (inverse),
 // each element's sum in index order from the first product; `lines` is
-// n * inner doubles of scratch.
+// n * outer * inner doubles of scratch.
 struct axis_lines {
   std::int32_t n;
   std::ptrdiff_t stride;
@@ -34,13 +34,14 @@ struct axis_lines {
 };
 void transform_lines(const double *matrix, const axis_lines &a, bool inverse, double *data, double *line);
 
-// A block of bx * by * bz elements, x fastest: the separable 3-D transform,
-// x, y then z forward, z, y then x inverse.
+// Blocks of bx * by * bz elements, x fastest, one after another: the
+// separable 3-D transform of each, x, y then z forward, z, y then x inverse.
 struct block_dct {
   std::int32_t bx, by, bz;
   std::vector<double> mx, my, mz;
   block_dct(std::int32_t bx, std::int32_t by, std::int32_t bz);
-  void apply(double *block, bool inverse, double *lines) const;  // lines: bx * by * bz doubles
+  // lines: count * bx * by * bz doubles
+  void apply(double *blocks, std::int32_t count, bool inverse, double *lines) const;
 };
 
 }  // namespace voxbox::detail

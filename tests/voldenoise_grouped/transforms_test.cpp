@@ -2,6 +2,7 @@
 // C library's cosine (in long double) and Bessel function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -35,7 +36,7 @@ TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
   double energy = 0;
   for (int i = 0; i < 24; ++i) energy += (block[i] = std::sin(0.7 * i) + 0.1 * i) * block[i];
   const std::vector<double> original = block;
-  dct.apply(block.data(), false, line.data());
+  dct.apply(block.data(), 1, false, line.data());
   double transformed = 0;
   for (double v : block) transformed += v * v;
   EXPECT_NEAR(transformed, energy, 1e-12);
@@ -43,8 +44,26 @@ TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
   double sum = 0;
   for (double v : original) sum += v;
   EXPECT_NEAR(block[0], sum / std::sqrt(24.0), 1e-13);
-  dct.apply(block.data(), true, line.data());
+  dct.apply(block.data(), 1, true, line.data());
   for (int i = 0; i < 24; ++i) EXPECT_NEAR(block[i], original[i], 1e-14);
+}
+
+// A stack of blocks: each block's bits as if transformed alone.
+TEST(GroupedTransforms, BlockDctOfAStackIsEachBlocks) {
+  const block_dct dct(4, 3, 2);
+  std::vector<double> stack(3 * 24), line(3 * 24), alone(24);
+  for (int i = 0; i < 72; ++i) stack[i] = std::cos(0.3 * i * i) + 0.01 * i;
+  for (bool inverse : {false, true}) {
+    std::vector<double> expected = stack;
+    for (int j = 0; j < 3; ++j) {
+      std::copy_n(stack.begin() + 24 * j, 24, alone.begin());
+      dct.apply(alone.data(), 1, inverse, line.data());
+      std::copy(alone.begin(), alone.end(), expected.begin() + 24 * j);
+    }
+    std::vector<double> got = stack;
+    dct.apply(got.data(), 3, inverse, line.data());
+    for (int i = 0; i < 72; ++i) EXPECT_EQ(got[i], expected[i]) << inverse << " " << i;
+  }
 }
 
 TEST(GroupedTransforms, KaiserWindow) {
