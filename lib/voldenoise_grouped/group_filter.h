@@ -6,6 +6,7 @@
 #define VOXBOX_VOLDENOISE_GROUPED_GROUP_FILTER_H
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "voldenoise_grouped/group_match.h"
@@ -14,15 +15,16 @@
 
 namespace voxbox::detail {
 
-// What a thread keeps from group to group: the stacks, a line, the members,
-// and the DCT across the group for each group length met so far.
+// What a thread keeps from group to group: the stacks (and one to turn them
+// in), a row of distances, the members, and the DCT across the group for
+// each group length met so far.
 struct group_scratch {
   explicit group_scratch(const grouped_geometry &g);
-  const std::vector<double> &group_matrix(std::int32_t k);
+  const dct_plan &group_plan(std::int32_t k);
   block_dct block;
-  std::vector<double> noisy, pilot, line, row;
+  std::vector<double> noisy, pilot, turned, row;
   std::vector<group_member> members;
-  std::vector<std::vector<double>> group_matrices;  // [k - 1]: the DCT of length k, once met
+  std::vector<std::optional<dct_plan>> group_plans;  // [k - 1]: the DCT of length k, once met
 };
 
 // A group's blocks get the weight 1 / (variance * max(sum of squared gains,

@@ -1,9 +1,11 @@
-// The DCT matrices and the Kaiser window of the grouped filter, against the
-// C library's cosine (in long double) and Bessel function.
+// The DCT matrices, their split transform and the Kaiser window of the
+// grouped filter, against the C library's cosine (in long double) and Bessel
+// function.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "voldenoise_grouped/transforms.h"
@@ -30,13 +32,38 @@ TEST(GroupedTransforms, DctMatrixIsTheOrthonormalDct) {
   }
 }
 
+// The split transform on lines of an array (eleven lines: a full set of lanes
+// and a part) is the matrix's product, forward and transposed, for lengths
+// split down to 1 or to an odd length; no length is refused but 0.
+TEST(GroupedTransforms, PlanIsTheMatrixOnEveryLine) {
+  for (int n : {1, 2, 3, 4, 6, 8, 12, 20, 32, 48, 64, 96}) {
+    const std::vector<double> m = dct_matrix(n);
+    const dct_plan plan(n);
+    // Line q = o * 1 + 0 of 11, element i at q + i * 11 (stride 11, outer stride 1).
+    const axis_lines a{n, 11, 11, 1, 1};
+    std::vector<double> data(static_cast<std::size_t>(n) * 11);
+    for (std::size_t e = 0; e < data.size(); ++e) data[e] = std::sin(1.3 * e) + 0.02 * e;
+    for (bool inverse : {false, true}) {
+      std::vector<double> got = data;
+      plan.apply(a, inverse, got.data());
+      for (int q = 0; q < 11; ++q)
+        for (int k = 0; k < n; ++k) {
+          double expected = 0;
+          for (int i = 0; i < n; ++i) expected += (inverse ? m[i * n + k] : m[k * n + i]) * data[q + i * 11];
+          ASSERT_NEAR(got[q + k * 11], expected, 1e-13) << n << " " << inverse << " " << q << " " << k;
+        }
+    }
+  }
+  EXPECT_THROW(dct_plan(0), std::invalid_argument);
+}
+
 TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
   const block_dct dct(4, 3, 2);
-  std::vector<double> block(24), line(24);
+  std::vector<double> block(24);
   double energy = 0;
   for (int i = 0; i < 24; ++i) energy += (block[i] = std::sin(0.7 * i) + 0.1 * i) * block[i];
   const std::vector<double> original = block;
-  dct.apply(block.data(), 1, false, line.data());
+  dct.apply(block.data(), 1, false);
   double transformed = 0;
   for (double v : block) transformed += v * v;
   EXPECT_NEAR(transformed, energy, 1e-12);
@@ -44,24 +71,25 @@ TEST(GroupedTransforms, BlockDctInvertsAndKeepsEnergy) {
   double sum = 0;
   for (double v : original) sum += v;
   EXPECT_NEAR(block[0], sum / std::sqrt(24.0), 1e-13);
-  dct.apply(block.data(), 1, true, line.data());
+  dct.apply(block.data(), 1, true);
   for (int i = 0; i < 24; ++i) EXPECT_NEAR(block[i], original[i], 1e-14);
 }
 
-// A stack of blocks: each block's bits as if transformed alone.
+// Blocks interleaved (element e of block j at e * 3 + j): each block's bits
+// as if transformed alone.
 TEST(GroupedTransforms, BlockDctOfAStackIsEachBlocks) {
   const block_dct dct(4, 3, 2);
-  std::vector<double> stack(3 * 24), line(3 * 24), alone(24);
+  std::vector<double> stack(3 * 24), alone(24);
   for (int i = 0; i < 72; ++i) stack[i] = std::cos(0.3 * i * i) + 0.01 * i;
   for (bool inverse : {false, true}) {
     std::vector<double> expected = stack;
     for (int j = 0; j < 3; ++j) {
-      std::copy_n(stack.begin() + 24 * j, 24, alone.begin());
-      dct.apply(alone.data(), 1, inverse, line.data());
-      std::copy(alone.begin(), alone.end(), expected.begin() + 24 * j);
+      for (int e = 0; e < 24; ++e) alone[e] = stack[e * 3 + j];
+      dct.apply(alone.data(), 1, inverse);
+      for (int e = 0; e < 24; ++e) expected[e * 3 + j] = alone[e];
     }
     std::vector<double> got = stack;
-    dct.apply(got.data(), 3, inverse, line.data());
+    dct.apply(got.data(), 3, inverse);
     for (int i = 0; i < 72; ++i) EXPECT_EQ(got[i], expected[i]) << inverse << " " << i;
   }
 }

@@ -52,14 +52,43 @@ std::vector<double> kaiser(int32_t n, double beta) {
   return w;
 }
 
-// y[k] = sum_i M[k][i] x[i] (inverse: M[i][k]), from the first product on.
-void mat_vec(const std::vector<double> &m, int32_t n, bool inverse, std::vector<double> &v) {
+// The DCT of v by even-odd splits, plainly: each sum of products from the
+// first product on (inverse: the transpose).
+void dct_split(std::vector<double> &v, bool inverse, double scale = 1) {
+  const int32_t n = static_cast<int32_t>(v.size());
+  const std::vector<double> d = dct_matrix(n);
+  auto c = [&](int32_t k, int32_t i) { return scale * d[k * n + i]; };
   std::vector<double> r(n);
-  for (int32_t k = 0; k < n; ++k) {
-    auto at = [&](int32_t i) { return inverse ? m[i * n + k] : m[k * n + i]; };
-    double s = at(0) * v[0];
-    for (int32_t i = 1; i < n; ++i) s += at(i) * v[i];
-    r[k] = s;
+  if (n % 2 == 1) {
+    for (int32_t k = 0; k < n; ++k) {
+      auto at = [&](int32_t i) { return inverse ? c(i, k) * v[i] : c(k, i) * v[i]; };
+      double s = at(0);
+      for (int32_t i = 1; i < n; ++i) s += at(i);
+      r[k] = s;
+    }
+    v = r;
+    return;
+  }
+  const int32_t m = n / 2;
+  std::vector<double> even(m), odd(m);
+  if (!inverse) {
+    for (int32_t i = 0; i < m; ++i) even[i] = v[i] + v[n - 1 - i], odd[i] = v[i] - v[n - 1 - i];
+    for (int32_t j = 0; j < m; ++j) {
+      double s = c(2 * j + 1, 0) * odd[0];
+      for (int32_t i = 1; i < m; ++i) s += c(2 * j + 1, i) * odd[i];
+      r[2 * j + 1] = s;
+    }
+    dct_split(even, false, scale * std::sqrt(0.5));
+    for (int32_t j = 0; j < m; ++j) r[2 * j] = even[j];
+  } else {
+    for (int32_t j = 0; j < m; ++j) even[j] = v[2 * j];
+    dct_split(even, true, scale * std::sqrt(0.5));
+    for (int32_t i = 0; i < m; ++i) {
+      double s = c(1, i) * v[1];
+      for (int32_t j = 1; j < m; ++j) s += c(2 * j + 1, i) * v[2 * j + 1];
+      odd[i] = s;
+    }
+    for (int32_t i = 0; i < m; ++i) r[i] = even[i] + odd[i], r[n - 1 - i] = even[i] - odd[i];
   }
   v = r;
 }
@@ -70,10 +99,8 @@ struct dims {
 
 // The 3-D DCT of a block (x fastest), x, y, z forward, z, y, x inverse.
 void dct3(std::vector<double> &block, const dims &d, bool inverse) {
-  const std::vector<double> mx = dct_matrix(d.bx), my = dct_matrix(d.by), mz = dct_matrix(d.bz);
   auto along = [&](int axis) {
     const int32_t n = axis == 0 ? d.bx : axis == 1 ? d.by : d.bz;
-    const std::vector<double> &m = axis == 0 ? mx : axis == 1 ? my : mz;
     for (int32_t a = 0; a < (axis == 2 ? d.by : d.bz); ++a)
       for (int32_t b = 0; b < (axis == 0 ? d.by : d.bx); ++b) {
         auto index = [&](int32_t i) {
@@ -83,7 +110,7 @@ void dct3(std::vector<double> &block, const dims &d, bool inverse) {
         };
         std::vector<double> v(n);
         for (int32_t i = 0; i < n; ++i) v[i] = block[index(i)];
-        mat_vec(m, n, inverse, v);
+        dct_split(v, inverse);
         for (int32_t i = 0; i < n; ++i) block[index(i)] = v[i];
       }
   };
@@ -157,12 +184,11 @@ std::vector<double> reference(const grouped_case &c, const volume_pair &v) {
           dct3(yn.back(), d, false);
           dct3(yp.back(), d, false);
         }
-        const std::vector<double> across = dct_matrix(k);
         auto across_group = [&](std::vector<std::vector<double>> &stack, bool inverse) {
           for (int32_t e = 0; e < b; ++e) {
             std::vector<double> line(k);
             for (int32_t j = 0; j < k; ++j) line[j] = stack[j][e];
-            mat_vec(across, k, inverse, line);
+            dct_split(line, inverse);
             for (int32_t j = 0; j < k; ++j) stack[j][e] = line[j];
           }
         };
