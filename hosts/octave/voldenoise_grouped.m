@@ -35,7 +35,7 @@
 %             computed first.
 %     B       block size, truncated toward zero, 1 to 32; default 4. A
 %             volume shorter than B on an axis uses blocks of its extent.
-%     STEP    step of the reference blocks, truncated, 1 to B; default 2
+%     STEP    step of the reference blocks, truncated, 1 to B; default 3
 %             (at most B when B is given alone).
 %     R       search radius in block positions, truncated, 0 or more;
 %             default 5.
@@ -100,10 +100,10 @@
 %! randn ('seed', 1);
 %! V = 50 + 5 * randn (12, 10, 8);
 %! P = voldenoise (V, 5, 1, 5, 0);
-%! Q = voldenoise_grouped (V, 5, 0, P, 4, 3, 5, 24);
+%! Q = voldenoise_grouped (V, 5, 0, P, 4, 4, 5, 24);
 
 %!assert (voldenoise_grouped (V, 5, 0), voldenoise_grouped (V, 5, 0, Q))  # the default pilot
-%!assert (voldenoise_grouped (V, 5, 0, [], [], [], [], []), voldenoise_grouped (V, 5, 0, Q, 4, 2, 5, 32))
+%!assert (voldenoise_grouped (V, 5, 0, [], [], [], [], []), voldenoise_grouped (V, 5, 0, Q, 4, 3, 5, 32))
 %!assert (size (voldenoise_grouped (V(:, :, 4), 5, 0)), [12 10])  # a 2-D array is one slice
 %!assert (size (voldenoise_grouped (zeros (3, 0, 2), 5, 0)), [3 0 2])
 %!assert (std (voldenoise_grouped (V, 5, 0)(:)) < std (V(:)) / 2)  # the filter lowers the noise

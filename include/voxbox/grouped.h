@@ -37,7 +37,7 @@ struct voldenoise_grouped_params {
   double sigma;                    // noise level 1e-100 .. 1e100 (Rician: of each of the two Gaussian parts)
   bool rician;                     // magnitude data
   std::int32_t block_size = 4;     // reference blocks of block_size^3 voxels, >= 1
-  std::int32_t step = 2;           // reference block grid step, 1 .. block_size
+  std::int32_t step = 3;           // reference block grid step, 1 .. block_size
   std::int32_t search_radius = 5;  // (2r+1)^3 search window of block positions, >= 0
   std::int32_t group_size = 32;    // K most similar blocks per group, the reference included, >= 1
   double kaiser_beta = 4.0;        // aggregation window, 0 .. 700

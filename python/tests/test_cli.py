@@ -313,7 +313,7 @@ def test_a_series_by_the_grouped_method_with_its_maps_and_sidecar(tmp_path, rng,
     parameters = json.loads((tmp_path / "out.json").read_text())["VoxboxParameters"]
     assert {k: parameters[k] for k in ("routine", "method", "block_size", "step", "search_radius", "group_size",
                                        "sigma_estimated", "volumes")} == {
-        "routine": "voldenoise_grouped", "method": "grouped", "block_size": 4, "step": 2, "search_radius": 5,
+        "routine": "voldenoise_grouped", "method": "grouped", "block_size": 4, "step": 3, "search_radius": 5,
         "group_size": 32, "sigma_estimated": sigmas != 8.0, "volumes": 2}
     assert "block_radius" not in parameters and parameters["pilot"].startswith("voldenoise(")
     noise_record = json.loads((tmp_path / "noise.json").read_text())

@@ -74,7 +74,7 @@ def test_the_default_pilot_is_voldenoises_refined_and_sigma_estimated():
     for rician in (False, True):
         sigma = voxbox.estimate_noise(noisy, rician)
         first = voxbox.voldenoise(noisy, 5, 1, sigma, rician)
-        pilot = voxbox.voldenoise_grouped(noisy, sigma, rician, pilot=first, step=3, group_size=24)
+        pilot = voxbox.voldenoise_grouped(noisy, sigma, rician, pilot=first, step=4, group_size=24)
         expected = voxbox.voldenoise_grouped(noisy, sigma, rician, pilot=pilot)
         assert np.array_equal(bits(voxbox.voldenoise_grouped(noisy, rician=rician)), bits(expected))
 

@@ -26,7 +26,7 @@ def grouped_values(volume, sigma, rician, pilot, block_size, step, search_radius
 
 
 def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, rician: ArrayLike = False, *,
-                       pilot: Optional[ArrayLike] = None, block_size: ArrayLike = 4, step: ArrayLike = 2,
+                       pilot: Optional[ArrayLike] = None, block_size: ArrayLike = 4, step: ArrayLike = 3,
                        search_radius: ArrayLike = 5, group_size: ArrayLike = 32,
                        mask: Optional[ArrayLike] = None,
                        progress: Optional[Callable[[float], None]] = None,
@@ -77,7 +77,7 @@ def voldenoise_grouped(volume: ArrayLike, sigma: Optional[ArrayLike] = None, ric
     block_size : scalar, default 4
         b, truncated toward zero, 1 to 32; a volume shorter than b on an axis
         uses blocks of its extent there.
-    step : scalar, default 2
+    step : scalar, default 3
         The reference blocks' step, truncated, 1 to ``block_size``.
     search_radius : scalar, default 5
         In block positions, truncated, 0 or more.

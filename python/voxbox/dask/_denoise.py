@@ -317,7 +317,7 @@ def voldenoise_local(volume, search_radius=5, block_radius=1, rician=False, *, m
     return _denoised("voldenoise_local", volume, p, mask, noise=noise_map)
 
 
-def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_size=4, step=2, search_radius=5,
+def voldenoise_grouped(volume, sigma=None, rician=False, *, pilot=None, block_size=4, step=3, search_radius=5,
                        group_size=32, mask=None, threads: Optional[int] = None) -> da.Array:
     """:func:`voxbox.voldenoise_grouped` on a dask array: the same arguments, checks and bits,
     but ``sigma`` is required (estimating it would read the whole volume: estimate it first,
