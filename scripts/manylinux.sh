@@ -69,9 +69,11 @@ x86_64() {
 # address-space cap (qemu's own mappings exceed it) and fork with threads.
 under_qemu_not='not allocation_failure_in_the_call and not exits_cleanly_while_daemon_threads
   and not under_an_address_space_limit and not forked_child'
-# The bits tests: the routines' results against Octave's, the arrays, the errors.
-bits_tests=(test_octave_bits.py test_arrays.py test_errors.py test_masked.py test_noise.py test_noise_map.py
-            test_series.py test_threads.py)
+# The bits tests: the routines' results against Octave's, the arrays, the
+# errors, the noise estimates. Masks, series and thread counts (the same bits
+# whatever the split) run on the x86_64 wheel; on ARM the platform stage's
+# unit tests cover the splits, under qemu too.
+bits_tests=(test_octave_bits.py test_arrays.py test_errors.py test_noise.py test_noise_map.py)
 
 aarch64() {
   local site=$work/site-aarch64 run=$work/run-aarch64 log=$work/aarch64.pytest.log

@@ -44,6 +44,9 @@ def _cases():
         ("voldenoise_local gaussian", "voldenoise_local", [noisy, 2, 1, False], 1),
         ("voldenoise_local rician", "voldenoise_local", [magnitude, 2, 1, True], 1),
         ("voldenoise_local slice", "voldenoise_local", [magnitude[:, :, 4], 3, 1, True], 1),
+        ("voldenoise_grouped gaussian", "voldenoise_grouped", [noisy, 5.0, False], 1),
+        ("voldenoise_grouped rician", "voldenoise_grouped", [magnitude, 5.0, True], 1),
+        ("voldenoise_grouped slice", "voldenoise_grouped", [noisy[:, :, 3], 4.0, False], 1),
     ]
 
 
