@@ -71,8 +71,8 @@ plt.show()
 # %%
 # PSNR inside the head at every level: ours as computed above (solid), the peers as recorded
 # (dashed), with each method's CPU time at 5 % in the legend. BM4D is 1.5 to 1.8 dB better than
-# ``voldenoise`` and takes some 70 times its CPU time; ``voldenoise_grouped`` is 0.12 to 0.38 dB better
-# than BM4D for an eighth of BM4D's CPU time; the others stay below ours.
+# ``voldenoise`` and takes some 250 times its CPU time; ``voldenoise_grouped`` is 0.03 to 0.32 dB better
+# than BM4D for a seventieth to a ninetieth of BM4D's CPU time; the others stay below ours.
 
 cpu = {name: dict(points).get(5) for name, points in report.results("cpu s").items()}
 fig, axis = plt.subplots(figsize=(9, 6.4), layout="constrained")

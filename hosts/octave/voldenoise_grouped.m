@@ -47,9 +47,9 @@
 %   is the same bit for bit on every run, any number of cores and every
 %   machine with IEEE 754 doubles: the transforms are the toolbox's own.
 %
-%   When to use it: where the best quality is worth some 15 to 50 times
+%   When to use it: where the best quality is worth some 5 to 15 times
 %   voldenoise's time (the default call runs voldenoise, then the stage
-%   twice): on a T1 head it gave 1.6 to 2.3 dB more PSNR than voldenoise.
+%   twice): on a T1 head it gave 1.5 to 2.2 dB more PSNR than voldenoise.
 %
 %   Range: a NaN or Inf voxel spoils the groups it belongs to, and so the
 %   voxels up to about 2*(R + B) away: replace such voxels first.

@@ -54,7 +54,7 @@ def build_parser() -> argparse.ArgumentParser:
                         "--sigma or the estimated noise (the default with --sigma); grouped: "
                         "voldenoise_grouped, which refines voldenoise's result by filtering groups "
                         "of similar blocks together, sigma as for blockwise: the best quality, for "
-                        "some 15 to 50 times voldenoise's time (it runs voldenoise first)")
+                        "some 5 to 15 times voldenoise's time (it runs voldenoise first)")
     d.add_argument("--sigma", type=float, metavar="S",
                    help="noise standard deviation in the file's (scaled) units; implies --method "
                         "blockwise (refused with --method local). Without it, --method blockwise "
