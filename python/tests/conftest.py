@@ -30,8 +30,9 @@ def bits(a):
 
 
 def ctrl_c_as_in_a_terminal():
-    """For Popen's preexec_fn: SIGINT back to its default in the child, so that Python turns it
-    into KeyboardInterrupt even when this run was started with SIGINT ignored (in the background
-    of a script, or under nohup)."""
+    """For Popen's preexec_fn: SIGINT, SIGTERM and SIGHUP back to their defaults in the child, as
+    a terminal's command has them, even when this run was started with them ignored (SIGINT in the
+    background of a script, SIGHUP under nohup, which the command line keeps ignored)."""
     import signal
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, signal.SIG_DFL)
