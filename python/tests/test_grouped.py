@@ -2,7 +2,6 @@
 
 import numpy as np
 import pytest
-from scipy.fft import dct, idct
 
 import voxbox
 from conftest import bits
@@ -17,6 +16,15 @@ def corners(n, b, step):
     return sorted(set(range(0, n - b, step)) | {n - b})
 
 
+def dct(a, axis, inverse=False):
+    """The orthonormal DCT-II of a along an axis (inverse: its transpose)."""
+    n = a.shape[axis]
+    k, i = np.meshgrid(np.arange(n), np.arange(n), indexing="ij")
+    m = np.sqrt(2 / n) * np.cos(np.pi * (2 * i + 1) * k / (2 * n))
+    m[0] /= np.sqrt(2)
+    return np.moveaxis(np.tensordot(m.T if inverse else m, np.moveaxis(a, axis, 0), axes=1), 0, axis)
+
+
 def reference(noisy, pilot, sigma, b, step, r, k, beta=4.0):
     """The grouped stage with the switch off, in plain NumPy: group, filter, aggregate."""
     shape = noisy.shape
@@ -28,9 +36,8 @@ def reference(noisy, pilot, sigma, b, step, r, k, beta=4.0):
         return volume[c[0]:c[0] + bs[0], c[1]:c[1] + bs[1], c[2]:c[2] + bs[2]]
 
     def dct3(a, inverse=False):
-        f = idct if inverse else dct
         for axis in range(3):
-            a = f(a, axis=axis, norm="ortho")
+            a = dct(a, axis, inverse)
         return a
 
     for cz in corners(shape[2], bs[2], step):
@@ -49,9 +56,9 @@ def reference(noisy, pilot, sigma, b, step, r, k, beta=4.0):
                 members = [ref] + [c[2] for c in candidates[:k - 1]]
                 stack = np.stack([dct3(block(noisy, m)) for m in members])
                 guide = np.stack([dct3(block(pilot, m)) for m in members])
-                stack, guide = dct(stack, axis=0, norm="ortho"), dct(guide, axis=0, norm="ortho")
+                stack, guide = dct(stack, 0), dct(guide, 0)
                 gain = guide ** 2 / (guide ** 2 + sigma ** 2)
-                estimate = idct(stack * gain, axis=0, norm="ortho")
+                estimate = dct(stack * gain, 0, inverse=True)
                 weight = 1 / (sigma ** 2 * max((gain ** 2).sum(), 2.0 ** -52))
                 for m, e in zip(members, estimate):
                     sl = tuple(slice(c, c + w) for c, w in zip(m, bs))
