@@ -64,11 +64,9 @@ x86_64() {
   summary "$wheel" "$seconds" "$log"
 }
 
-# Tests that start other processes, which qemu-user cannot: a child
-# interpreter (without binfmt, an aarch64 program runs only through qemu), an
-# address-space cap (qemu's own mappings exceed it) and fork with threads.
-under_qemu_not='not allocation_failure_in_the_call and not exits_cleanly_while_daemon_threads
-  and not under_an_address_space_limit and not forked_child'
+# A test that starts a child interpreter, which qemu-user cannot (without
+# binfmt, an aarch64 program runs only through qemu).
+under_qemu_not='not allocation_failure_in_the_call'
 # The bits tests: the routines' results against Octave's, the arrays, the
 # errors, the noise estimates. Masks, series and thread counts (the same bits
 # whatever the split) run on the x86_64 wheel; on ARM the platform stage's
@@ -92,7 +90,7 @@ aarch64() {
   seconds=$(seconds_since "$start")
   pip_install "$tools" "${target[@]}" "pytest>=7" || fail "$(basename "$wheel"): pytest for aarch64 did not install"
   (cd "$run" && VOXBOX_TOOLBOX=$toolbox PYTHONPATH=$site "${python[@]}" -m pytest \
-     "${bits_tests[@]/#/$root/python/tests/}" -q -p no:cacheprovider -k "$(echo $under_qemu_not)") >"$log" 2>&1 ||
+     "${bits_tests[@]/#/$root/python/tests/}" -q -p no:cacheprovider -k "$under_qemu_not") >"$log" 2>&1 ||
     { tail -n 15 "$log" >&2; fail "$(basename "$wheel"): the bits tests failed under qemu ($log)"; }
   summary "$wheel" "$seconds" "$log"
 }
